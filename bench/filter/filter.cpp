@@ -7,6 +7,7 @@
 #include "filtering/cosmeticscript.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/dnrmatcher.h"
+#include "platform/httpclient.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,7 +194,9 @@ const QStringList kSampleHosts = {QStringLiteral("news0.example.org"), QStringLi
 // document of that size gets).
 void documentRows(QTextStream &out, const QString &outDir, const IndexedFilters &filters, qsizetype oldMatcherBytes)
 {
-    AdFilterService service;
+    // Nothing is fetched: the client is only what the service is made with.
+    corvane::platform::HttpClient http;
+    AdFilterService service{http};
     service.applyCosmeticIndex(filters.index);
     QStringList keys = filters.index.genericByKey.keys();
     std::sort(keys.begin(), keys.end());

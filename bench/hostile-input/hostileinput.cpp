@@ -1171,7 +1171,8 @@ corvane::filtering::AdFilterService &subscribedToServedList()
     });
     corvane::platform::HttpClient::mapTestHost(QStringLiteral("lists.test"), server.port());
     auto &store = *new corvane::platform::PrefsStore;
-    auto &filters = *new corvane::filtering::AdFilterService(&store);
+    auto &http = *new corvane::platform::HttpClient;
+    auto &filters = *new corvane::filtering::AdFilterService(http, &store);
     (void)QCoro::waitFor(filters.addSubscription(QStringLiteral("https://lists.test/hostile.txt")));
     return filters;
 }

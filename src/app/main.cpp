@@ -48,6 +48,9 @@
 #include "downloadsui/storagemanagerpagestate.h"
 #include "extensions/runtime/extensionruntime.h"
 #include "extensions/install.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/adfilterviews.h"
+#include "filtering/adrequestfilter.h"
 #include "filtering/install.h"
 #include "filtering/userscriptservice.h"
 #include "filtering/userscriptviews.h"
@@ -289,8 +292,11 @@ struct Composition {
     std::optional<downloadsui::StorageCleaner> storageCleaner;
     std::optional<downloadsui::ProfileFolders> profileFolders;
     std::unique_ptr<downloadsui::ExitCleanUp> exitCleanUp;
-    // The installed user scripts and extensions, made once with the page rules and handed to their
-    // users; let go after every one of them.
+    // The ad filter and the request filter of the profiles' request hooks, and the installed user
+    // scripts and extensions, made once with the page rules and handed to their users; let go after
+    // every one of them.
+    std::unique_ptr<filtering::AdFilterService> adFilters;
+    std::unique_ptr<filtering::AdRequestFilter> adRequests;
     std::unique_ptr<filtering::UserScriptService> userScripts;
     // Made after the profiles, whose request hook reads its server, and let go after them.
     std::unique_ptr<extensions::Installed> extensionParts;
@@ -314,6 +320,27 @@ struct Composition {
     // The video screens' picture-in-picture, handed to the viewers through their engine's table.
     video::PipController pip;
 };
+
+// The filtering parts, made once over the profiles: the start-up builds the ad filter's rules.
+void composeFiltering(Composition &c)
+{
+    filtering::Installed made = filtering::install(c.web->profiles, c.platformLayers->http, c.cloud->docs.get(), c.platformLayers->lifecycle);
+    c.adFilters = std::move(made.adFilters);
+    c.adRequests = std::move(made.requests);
+    c.userScripts = std::move(made.scripts);
+    c.startupParts.adFilters = c.adFilters.get();
+}
+
+// The profile's one extension runtime, over the parts made before it.
+std::unique_ptr<extensions::ExtensionRuntime> madeExtensionRuntime(Composition &c)
+{
+    return std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
+                                                                                      .themes = c.extensionParts->themes,
+                                                                                      .server = c.extensionParts->server,
+                                                                                      .scripts = *c.userScripts,
+                                                                                      .downloads = *c.downloadQueue->queue,
+                                                                                      .adFilters = *c.adFilters});
+}
 
 // The platform, storage, the download engine and its screens, the web engine's profiles with what
 // serves their pages, and the players' engines; the site-data clears happen before any profile uses
@@ -379,14 +406,10 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
         downloadsui::ExitCleanUp::beginRun(c.platformLayers->prefs, *c.profileFolders);
     }
     c.web = webview::install(c.appData, c.platformLayers->prefs, c.platformLayers->memoryTrim, c.platformLayers->launcher, c.platformLayers->lifecycle);
-    c.userScripts = filtering::install(c.web->profiles, c.platformLayers->http, c.cloud->docs.get(), c.platformLayers->lifecycle);
+    composeFiltering(c);
     c.extensionParts = extensions::install(c.web->profiles);
     c.browsing = browser::install(c.platformLayers->prefs, c.platformLayers->secureStore);
-    c.extensionRuntime = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = c.browsing->containers,
-                                                                                                    .themes = c.extensionParts->themes,
-                                                                                                    .server = c.extensionParts->server,
-                                                                                                    .scripts = *c.userScripts,
-                                                                                                    .downloads = *c.downloadQueue->queue});
+    c.extensionRuntime = madeExtensionRuntime(c);
     c.pageMedia = media::install(c.storageParts->service, *c.downloadQueue->queue, c.platformLayers->http, c.platformLayers->ffmpeg, c.web->profiles, c.platformLayers->notifier, temporaries,
                                  launch.detachedWindow ? downloads::ProgramRole::Detached : downloads::ProgramRole::Primary);
     // A file a page made (a blob or data download) announces itself with the download-complete toast.
@@ -457,7 +480,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard, c.platformLayers->secureStore)});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard, c.platformLayers->secureStore, *c.adFilters, *c.adRequests)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
                                         .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -567,6 +590,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = *c.siteIcons});
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});
+    filtering::attachAdFilters(window.engine(), {.filters = *c.adFilters});
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOn(c.platformLayers->players));
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});

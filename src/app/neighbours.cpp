@@ -464,7 +464,8 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 }
 
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
-                                       platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets)
+                                       platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets,
+                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests)
 {
     return {.started = &desktop::DesktopPageCommands::pageStarted,
             .disposed = &desktop::DesktopPageCommands::pageDisposed,
@@ -473,7 +474,9 @@ browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, 
             .privateTabs = privateTabs,
             .launcher = launcher,
             .clipboard = clipboard,
-            .secrets = secrets};
+            .secrets = secrets,
+            .adFilters = adFilters,
+            .adRequests = adRequests};
 }
 
 std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDownloadService &videoSite)

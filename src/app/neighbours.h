@@ -33,6 +33,10 @@ class DownloadsRouter;
 class OnlineVideoPlaylistService;
 }
 
+namespace corvane::filtering {
+class AdFilterService;
+class AdRequestFilter;
+}
 namespace corvane::navigation {
 class FaviconCacheService;
 }
@@ -134,10 +138,11 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 // Every browser page registers with the desktop's command routing, opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
 // to the online-video playlists of playlists; its external links open through launcher and its
-// tools copy into clipboard, and the sign-in cookies they capture go into secrets (all outlive the
-// pages).
+// tools copy into clipboard, and the sign-in cookies they capture go into secrets; its ad blocking
+// is the program's ad filter's and counts the blocks of its request filter (all outlive the pages).
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
-                                       platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets);
+                                       platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets,
+                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests);
 
 // The audio library's playlists: the video-site service's preview and listing of a playlist (the
 // service outlives the answer).

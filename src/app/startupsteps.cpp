@@ -549,7 +549,14 @@ QCoro::Task<> DefaultStartupSteps::initBrowserPrefs()
     co_return;
 }
 
-QCoro::Task<> DefaultStartupSteps::initAdFilter() { return filtering::AdFilterService::instance().initialize(); }
+QCoro::Task<> DefaultStartupSteps::initAdFilter()
+{
+    filtering::AdFilterService *filters = m_parts.adFilters;
+    if (!filters)
+        co_return;
+    QCoro::Task<> initializing = filters->initialize();
+    co_await initializing;
+}
 
 QCoro::Task<> DefaultStartupSteps::initAudioService()
 {

@@ -39,6 +39,7 @@ namespace corvane::extensions {
 class ExtensionThemeService;
 }
 namespace corvane::filtering {
+class AdFilterService;
 class UserScriptService;
 }
 namespace corvane::library {
@@ -76,6 +77,9 @@ struct StartupParts {
     AssistantStartup assistant{};
     QuickDownloaderStartup quickDownloader{};
     AccountsStartup accounts{};
+    // The ad filter that initAdFilter loads and builds (the filtering's install made it); none: no
+    // filter to start.
+    filtering::AdFilterService *adFilters = nullptr;
 };
 // The production start-up steps and bootstrap services; each step calls the subsystem that does it.
 class DefaultStartupSteps : public shell::WindowStartupSteps {

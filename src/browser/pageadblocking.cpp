@@ -40,16 +40,18 @@ const QString kNoHiding = QStringLiteral(
 
 } // namespace
 
-PageAdBlocking::PageAdBlocking(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent)
+PageAdBlocking::PageAdBlocking(std::unique_ptr<Page> page, BrowserPageSignals &out, filtering::AdFilterService &filters,
+                               filtering::AdRequestFilter &requests, QObject *parent)
     : QObject(parent)
     , m_page(std::move(page))
     , m_signals(out)
+    , m_filters(filters)
+    , m_requests(requests)
 {
-    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     m_adBlockEnabled = filters.blockingEnabled();
     connect(&filters, &filtering::AdFilterService::revisionChanged, this, &PageAdBlocking::handleFilterRevision);
     connect(&filters, &filtering::AdFilterService::blockingEnabledChanged, this, &PageAdBlocking::onAdBlockChanged);
-    connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, this,
+    connect(&m_requests, &filtering::AdRequestFilter::requestBlocked, this,
             [this](const QUrl &url, const QUrl &pageUrl, bool) {
                 handleBlockedRequest(pageUrl);
                 noteRefusedAddress(url, pageUrl);
@@ -79,7 +81,7 @@ void PageAdBlocking::applyAdBlocking(webview::IWebViewController *controller)
     }
     if (isVerificationSafeForTab(owner, url) || filtering::isVideoSiteHost(url.host()))
         return;
-    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    filtering::AdFilterService &filters = m_filters;
     const QString host = url.host();
     QString script;
     QString headerRules = kNoHeaderRules;
@@ -125,7 +127,7 @@ void PageAdBlocking::onAdBlockChanged()
 {
     if (!mounted())
         return;
-    const bool on = filtering::AdFilterService::instance().blockingEnabled();
+    const bool on = m_filters.blockingEnabled();
     if (on != m_adBlockEnabled) {
         m_adBlockEnabled = on;
         emit adBlockEnabledChanged();
@@ -187,7 +189,7 @@ void PageAdBlocking::handlePageBlockReport(BrowserTab *tab, const webview::Chann
     // The app's own rules decide, for the page the view shows: an address they let through is no
     // block whatever the report says. A block goes the interceptor's road, to the counter and the
     // block audit.
-    if (filtering::AdRequestFilter::instance().shouldBlock(url, type, method, message.pageUrl, tab->isIncognito()))
+    if (m_requests.shouldBlock(url, type, method, message.pageUrl, tab->isIncognito()))
         ++reports->counted;
 }
 
@@ -198,7 +200,7 @@ void PageAdBlocking::handleCosmeticNames(BrowserTab *tab, const webview::Channel
 {
     webview::IWebViewController *view = tab->controller();
     PageBlockReports &reports = m_pageBlockReports[tab->id()];
-    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    filtering::AdFilterService &filters = m_filters;
     const QString host = message.pageUrl.host();
     if (host.isEmpty() || host != view->url().host() || !filters.blockingEnabled() || filters.isAllowlisted(host))
         return;

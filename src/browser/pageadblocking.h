@@ -13,6 +13,11 @@
 
 #include <memory>
 
+namespace corvane::filtering {
+class AdFilterService;
+class AdRequestFilter;
+} // namespace corvane::filtering
+
 namespace corvane::browser {
 
 class BrowserPageSignals;
@@ -47,7 +52,9 @@ public:
     // a page can make its own reports, so what it claims is bounded.
     static constexpr int pageBlockReportsPerDocument = 100;
 
-    PageAdBlocking(std::unique_ptr<Page> page, BrowserPageSignals &out, QObject *parent = nullptr);
+    // Over the program's ad filter and the request filter of its profiles' request hooks.
+    PageAdBlocking(std::unique_ptr<Page> page, BrowserPageSignals &out, filtering::AdFilterService &filters,
+                   filtering::AdRequestFilter &requests, QObject *parent = nullptr);
     ~PageAdBlocking() override;
 
     // The page's ad-blocking flag: either switch on.
@@ -85,6 +92,8 @@ private:
 
     std::unique_ptr<Page> m_page;
     BrowserPageSignals &m_signals;
+    filtering::AdFilterService &m_filters;
+    filtering::AdRequestFilter &m_requests;
     bool m_adBlockEnabled = true;
     // By tab id: the key the page rules of the tab's document report with, and what was counted.
     // By tab id as well: the names its element hiding asked about, and the addresses the request

@@ -10,6 +10,11 @@ class Launcher;
 class SecureStore;
 } // namespace corvane::platform
 
+namespace corvane::filtering {
+class AdFilterService;
+class AdRequestFilter;
+} // namespace corvane::filtering
+
 namespace corvane::browser {
 
 class LockedPrivateTabs;
@@ -32,6 +37,10 @@ struct PageNeighbours {
     platform::Launcher &launcher;
     platform::Clipboard &clipboard;
     platform::SecureStore &secrets;
+    // The program's ad filter, whose lists, allowlist and hiding the page applies, and the request
+    // filter of the profiles' request hooks, whose blocks the page counts.
+    filtering::AdFilterService &adFilters;
+    filtering::AdRequestFilter &adRequests;
 };
 
 } // namespace corvane::browser

@@ -209,7 +209,7 @@ void PlatformBrowserPageState::makeOwners()
     m_tools = std::make_unique<PageTools>(std::make_unique<ToolsPage>(*this), *this, m_neighbours.clipboard, this);
     m_popups = std::make_unique<PagePopups>(std::make_unique<PopupsPage>(*this), *this, this);
     m_installs = m_ext->makeInstalls(std::make_unique<InstallsPage>(*this), *this);
-    m_adBlock = std::make_unique<PageAdBlocking>(std::make_unique<AdBlockingPage>(*this), *this, this);
+    m_adBlock = std::make_unique<PageAdBlocking>(std::make_unique<AdBlockingPage>(*this), *this, m_neighbours.adFilters, m_neighbours.adRequests, this);
     m_ext->attachPage(std::make_unique<RuntimePage>(*this), *this);
 }
 

@@ -7,7 +7,6 @@
 #include "browser/browsertab.h"
 #include "browser/logging.h"
 #include "browser/pagescripttokens.h"
-#include "filtering/adfilterservice.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/extensionids.h"
@@ -73,7 +72,6 @@ ExtensionEarlyBundle::Scripts ExtensionEarlyBundle::build(bool forPrivate)
     const QStringList hosts = platform::PrefsStore::instance()
                                   .getStringList(QString::fromLatin1(kGuardHostsKey))
                                   .value_or(defaultGuardHosts());
-    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     static const QList<filtering::DnrRule> none;
     const QList<filtering::UserScript> entries = m_runtime.emulatedEntries(forPrivate);
     // The ad filter's network rules are the request hook's alone (it sees every request of the page);
@@ -83,7 +81,7 @@ ExtensionEarlyBundle::Scripts ExtensionEarlyBundle::build(bool forPrivate)
     const QString allowlisted = QStringLiteral("var allow=%1,skip=false;for(var j=0;j<allow.length;j++){"
                                                "var a=String(allow[j]||'').toLowerCase();"
                                                "if(a&&(h===a||h.slice(-a.length-1)==='.'+a)){skip=true;break;}}\n")
-                                    .arg(jsonArray(filters.allowlistedHosts()));
+                                    .arg(jsonArray(m_runtime.allowlistedHosts()));
     Scripts bundle;
     // The header rules of the content scripts' fetch live in their own world, where the page can
     // neither see nor make them; an allowlisted site gets none, as it gets no page rules.
@@ -152,7 +150,6 @@ void ExtensionEarlyBundle::invalidate()
     // where the world's prelude ran in it.
     if (m_runtime.mounted()) {
         static const QList<filtering::DnrRule> none;
-        filtering::AdFilterService &filters = filtering::AdFilterService::instance();
         for (browser::BrowserTab *tab : m_runtime.tabs()) {
             webview::IWebViewController *view = tab->controller();
             if (!view)
@@ -160,7 +157,7 @@ void ExtensionEarlyBundle::invalidate()
             const QList<webview::ScriptWorld> worlds = browser::PageScriptTokens::of(view).worlds();
             if (worlds.isEmpty())
                 continue;
-            const QString rules = filters.isAllowlisted(view->url().host())
+            const QString rules = m_runtime.isAllowlisted(view->url().host())
                                       ? QStringLiteral("window.__cvHeaderRules=[];")
                                       : filtering::DnrCompiler::buildHeaderRulesJs(m_runtime.emulatedEntries(tab->isIncognito()), none);
             const QString script = QStringLiteral("if(window.__cvWorldPrelude){\n") + rules + QStringLiteral("\n}\ntrue;");

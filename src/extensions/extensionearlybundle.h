@@ -41,6 +41,10 @@ public:
         platform::Required<QList<filtering::UserScript>(bool forPrivate)> emulatedEntries;
         // Whether the tab shows a verification page at url, which gets nothing registered.
         platform::Required<bool(const browser::BrowserTab *tab, const QUrl &url)> verificationPage;
+        // The hosts the ad filter's allowlist holds, which get no request rules, and whether it
+        // holds one.
+        platform::Required<QStringList()> allowlistedHosts;
+        platform::Required<bool(const QString &host)> isAllowlisted;
     };
     struct Scripts {
         QString isolated;

@@ -11,7 +11,6 @@
 #include "extensions/extensionbridgejson.h"
 #include "browser/logging.h"
 #include "browser/tablistmodel.h"
-#include "filtering/adrequestfilter.h"
 #include "filtering/dnrcompiler.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clockwait.h"
@@ -101,7 +100,6 @@ void NativeEngineExtensions::adoptNativeExtension(const QString &id, const QStri
     m_scripts.setNativeExtension(id, true);
     // Its request rules leave the emulation, and the early bundle is built without them.
     filtering::DnrCompiler::invalidate();
-    filtering::AdRequestFilter::instance().noteEntriesChanged();
     m_runtime.rulesChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "filtering/adblocksettingspagestate.h"
 
+#include "filtering/adfilterviews.h"
 #include "i18n/browserwindowstrings.h"
 #include "platform/clock.h"
 #include "settings/browserprefs.h"
@@ -10,19 +11,27 @@
 namespace corvane::filtering {
 
 AdBlockSettingsPageState::AdBlockSettingsPageState(QObject *parent)
-    : AdBlockSettingsPageState(nullptr, nullptr, parent)
+    : QObject(parent)
 {
 }
 
-AdBlockSettingsPageState::AdBlockSettingsPageState(AdFilterService *service, settings::BrowserPrefs *prefs, QObject *parent)
+AdBlockSettingsPageState::AdBlockSettingsPageState(AdFilterService &service, settings::BrowserPrefs *prefs, QObject *parent)
     : QObject(parent)
-    , m_service(service)
+    , m_service(&service)
     , m_prefs(prefs)
 {
     connectSources();
 }
 
 AdBlockSettingsPageState::~AdBlockSettingsPageState() = default;
+
+void AdBlockSettingsPageState::classBegin()
+{
+    if (m_service)
+        return;
+    m_service = &adFiltersOf(*this);
+    connectSources();
+}
 
 void AdBlockSettingsPageState::connectSources()
 {
@@ -34,7 +43,7 @@ void AdBlockSettingsPageState::connectSources()
 
 AdFilterService &AdBlockSettingsPageState::service() const
 {
-    return m_service ? *m_service : AdFilterService::instance();
+    return *m_service;
 }
 
 settings::BrowserPrefs &AdBlockSettingsPageState::prefs() const

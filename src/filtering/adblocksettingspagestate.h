@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -14,9 +15,11 @@ namespace corvane::filtering {
 // subscriptions with their metadata lines, the presets by category, the custom rules and the
 // allowlist. It keeps nothing of its own: every read goes to the filter service and the preferences,
 // and the page rebuilds on each revision. Messages go out as catalog keys for the page's message bar.
-class AdBlockSettingsPageState : public QObject {
+// The filter is its engine's (AdFilterViews, from classBegin), or the one a maker in C++ hands it.
+class AdBlockSettingsPageState : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
     Q_PROPERTY(QString host READ host WRITE setHost NOTIFY hostChanged)
     Q_PROPERTY(int revision READ revision NOTIFY changed)
     Q_PROPERTY(bool enabled READ enabled NOTIFY changed)
@@ -31,9 +34,12 @@ class AdBlockSettingsPageState : public QObject {
     Q_PROPERTY(QStringList customRules READ customRules NOTIFY customRulesChanged)
 public:
     explicit AdBlockSettingsPageState(QObject *parent = nullptr);
-    // Over a given service (tests); the process's one otherwise.
-    AdBlockSettingsPageState(AdFilterService *service, settings::BrowserPrefs *prefs, QObject *parent = nullptr);
+    // Over a given service and preferences (the process's preferences when null).
+    AdBlockSettingsPageState(AdFilterService &service, settings::BrowserPrefs *prefs, QObject *parent = nullptr);
     ~AdBlockSettingsPageState() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QString host() const { return m_host; }
     void setHost(const QString &host);

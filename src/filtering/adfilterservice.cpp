@@ -139,29 +139,18 @@ QStringList AdFilterService::defaultSeedUrls()
     return out;
 }
 
-AdFilterService::AdFilterService(platform::PrefsStore *store, settings::BrowserPrefs *prefs, QObject *parent)
+AdFilterService::AdFilterService(platform::HttpClient &http, platform::PrefsStore *store, settings::BrowserPrefs *prefs,
+                                 QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_prefs(prefs)
+    , m_http(http)
 {
     // Blocking on or off changes which rules the request hook matches.
     connect(this, &AdFilterService::blockingEnabledChanged, this, &AdFilterService::refreshRequestRules);
 }
 
 AdFilterService::~AdFilterService() { m_closed.cancel(QStringLiteral("the ad blocker is closed")); }
-
-AdFilterService &AdFilterService::instance()
-{
-    static AdFilterService service;
-    return service;
-}
-
-platform::HttpClient &AdFilterService::http() const
-{
-    if (!m_http)
-        qFatal("a filter list was fetched before the filtering's install handed over the client");
-    return *m_http;
-}
 
 platform::PrefsStore &AdFilterService::store() const
 {
@@ -456,7 +445,7 @@ QCoro::Task<bool> AdFilterService::updateSubscription(QString url)
     // The service may be gone by the time a wait ends (a coroutine outlives its object): every
     // wait below is followed by a look at self.
     QPointer<AdFilterService> self(this);
-    auto fetching = platform::fetchCapped(http(), request, kMaxListBytes);
+    auto fetching = platform::fetchCapped(m_http, request, kMaxListBytes);
     platform::CappedFetch fetched = co_await std::move(fetching);
     deadline.cancel();
     if (!self)

@@ -59,9 +59,9 @@ struct AdFilterPreset {
 // and an element-hiding index. It blocks nothing itself: the request filter matches its network
 // rules in the request hook, and the browser page asks it per host for the allowlist and the hiding
 // style (the host's share, and the generic selectors for the names a document holds); the ad-block
-// settings page lists and changes what it keeps. One per process (instance()), whose lists come
-// through the client the filtering's install hands it (useHttp); tests build their own over their
-// own stores and client.
+// settings page lists and changes what it keeps. The filtering's install makes the program's one
+// and the composition root hands it to its users; its lists come through the client it is made
+// with. Tests build their own over their own stores and client.
 class AdFilterService : public QObject {
     Q_OBJECT
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
@@ -84,15 +84,11 @@ public:
     static QString fanboyService() { return QStringLiteral("filterlists.fanboy"); }
     static void registerHosts();
 
-    // Over `store` and `prefs`, or the process-wide ones at each access when null.
-    explicit AdFilterService(platform::PrefsStore *store = nullptr, settings::BrowserPrefs *prefs = nullptr,
-                             QObject *parent = nullptr);
+    // Fetching the lists through http, over `store` and `prefs`, or the process-wide ones at each
+    // access when null.
+    explicit AdFilterService(platform::HttpClient &http, platform::PrefsStore *store = nullptr,
+                             settings::BrowserPrefs *prefs = nullptr, QObject *parent = nullptr);
     ~AdFilterService() override;
-
-    static AdFilterService &instance();
-
-    // The client the lists are fetched through; a fetch before it is a wiring fault of the program.
-    void useHttp(platform::HttpClient &http) { m_http = &http; }
 
     // The navigation preference's switch (the other of the two); none reads as off, so the browser
     // preference decides. Set by the composition root.
@@ -227,7 +223,6 @@ public slots:
 
 private:
     platform::PrefsStore &store() const;
-    platform::HttpClient &http() const;
     settings::BrowserPrefs &prefs() const;
     QCoro::Task<> rebuildOnce();
     // Installs those of the made rules that are the rules as they stand: whether both were.
@@ -247,7 +242,7 @@ private:
 
     platform::PrefsStore *m_store;
     settings::BrowserPrefs *m_prefs;
-    platform::HttpClient *m_http = nullptr;
+    platform::HttpClient &m_http;
     // Cancelled as the service goes: its reads on workers end unanswered.
     platform::CancelToken m_closed;
     std::function<bool()> m_navigationSwitch;

@@ -18,21 +18,10 @@ bool isOwnFirstParty(const QUrl &pageUrl)
 
 } // namespace
 
-AdRequestFilter::AdRequestFilter(AdFilterService *service, QObject *parent)
+AdRequestFilter::AdRequestFilter(AdFilterService &service, QObject *parent)
     : QObject(parent)
     , m_service(service)
 {
-}
-
-AdRequestFilter &AdRequestFilter::instance()
-{
-    static AdRequestFilter filter;
-    return filter;
-}
-
-AdFilterService &AdRequestFilter::service() const
-{
-    return m_service ? *m_service : AdFilterService::instance();
 }
 
 void AdRequestFilter::setEntriesSource(EntriesSource source, std::function<quint64()> revision)

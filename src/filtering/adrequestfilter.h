@@ -17,14 +17,13 @@ class AdFilterService;
 // The page rules at the network: the profiles' request interceptor asks it about every request a
 // page makes (its HTML's, its fetch, XMLHttpRequest and WebSocket alike). It consults the emulated
 // entries' rules, plus the ad filter's network rules while blocking is on, which no page script
-// holds, and the allowlist.
+// holds, and the allowlist. The filtering's install makes the program's one over its ad filter.
 class AdRequestFilter : public QObject {
     Q_OBJECT
 public:
     using EntriesSource = std::function<QList<UserScript>()>;
 
-    explicit AdRequestFilter(AdFilterService *service = nullptr, QObject *parent = nullptr);
-    static AdRequestFilter &instance();
+    explicit AdRequestFilter(AdFilterService &service, QObject *parent = nullptr);
 
     // The installed entries whose request rules are emulated (none until a source is set; the
     // program's install sets the store's enabled extensions that the engine does not run itself).
@@ -54,9 +53,9 @@ signals:
     void requestBlocked(const QUrl &url, const QUrl &pageUrl, bool byHost);
 
 private:
-    AdFilterService &service() const;
+    AdFilterService &service() const { return m_service; }
 
-    AdFilterService *m_service;
+    AdFilterService &m_service;
     EntriesSource m_entries;
     // The matcher of each profile's rules (ordinary, private), rebuilt when its rules change.
     struct Matching {

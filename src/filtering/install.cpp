@@ -68,47 +68,55 @@ QList<UserScript> emulatedRuleEntries(UserScriptService &store)
 
 } // namespace
 
-std::unique_ptr<UserScriptService> install(webview::WebProfiles &profiles, platform::HttpClient &http, platform::CloudDocs *docs,
-                                           platform::Lifecycle &lifecycle)
+Installed::Installed() = default;
+Installed::Installed(Installed &&) noexcept = default;
+Installed &Installed::operator=(Installed &&) noexcept = default;
+Installed::~Installed() = default;
+
+Installed install(webview::WebProfiles &profiles, platform::HttpClient &http, platform::CloudDocs *docs,
+                  platform::Lifecycle &lifecycle)
 {
+    Installed made;
     AdFilterService::registerHosts();
-    AdFilterService::instance().useHttp(http);
+    made.adFilters = std::make_unique<AdFilterService>(http);
+    made.requests = std::make_unique<AdRequestFilter>(*made.adFilters);
+    AdRequestFilter &requests = *made.requests;
     UserScriptService::registerHosts();
-    auto store = std::make_unique<UserScriptService>(http, docs);
+    made.scripts = std::make_unique<UserScriptService>(http, docs);
+    UserScriptService *store = made.scripts.get();
     store->storeAtTheEndOf(lifecycle);
     store->load();
     // The store's change count tells a request that its rules are current without reading them.
-    AdRequestFilter::instance().setEntriesSource(
-        [store = QPointer<UserScriptService>(store.get())] { return store ? emulatedRuleEntries(*store) : QList<UserScript>(); },
-        [store = QPointer<UserScriptService>(store.get())] { return store ? store->changeCount() : quint64(0); });
+    requests.setEntriesSource(
+        [store = QPointer<UserScriptService>(store)] { return store ? emulatedRuleEntries(*store) : QList<UserScript>(); },
+        [store = QPointer<UserScriptService>(store)] { return store ? store->changeCount() : quint64(0); });
     // An install, update, removal or switch changes the rules: they are compiled anew (the request
     // hook's on a worker).
-    QObject::connect(store.get(), &UserScriptService::events, &AdRequestFilter::instance(), [](const UserScriptEvent &) {
+    QObject::connect(store, &UserScriptService::events, &requests, [&requests](const UserScriptEvent &) {
         DnrCompiler::invalidate();
-        AdRequestFilter::instance().noteEntriesChanged();
+        requests.noteEntriesChanged();
     });
 
     for (webview::WebProfile *profile : {profiles.ordinary(), profiles.offTheRecord()}) {
         // The private profile's pages get only the rules of extensions allowed in private tabs.
         const bool isPrivate = profile->isOffTheRecord();
-        profile->interceptor()->addHook([isPrivate](QWebEngineUrlRequestInfo &info) {
+        profile->interceptor()->addHook([isPrivate, &requests](QWebEngineUrlRequestInfo &info) {
             // Top-level navigations are the navigation policy's; the page rules cover what pages load.
             if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame)
                 return;
-            if (AdRequestFilter::instance().shouldBlock(info.requestUrl(), ruleTypeFor(info.resourceType()),
-                                                        QString::fromLatin1(info.requestMethod()), info.firstPartyUrl(),
-                                                        isPrivate))
+            if (requests.shouldBlock(info.requestUrl(), ruleTypeFor(info.resourceType()),
+                                     QString::fromLatin1(info.requestMethod()), info.firstPartyUrl(), isPrivate))
                 info.block(true);
         });
     }
     // A host on a list of ad servers counts as an ad, a matching pattern as a tracker.
-    QObject::connect(&AdRequestFilter::instance(), &AdRequestFilter::requestBlocked,
+    QObject::connect(&requests, &AdRequestFilter::requestBlocked,
                      &settings::SafetyAuditService::instance(), [](const QUrl &url, const QUrl &, bool byHost) {
                          settings::SafetyAuditService::instance().recordBlock(
                              byHost ? settings::SafetyAuditCategory::Ads : settings::SafetyAuditCategory::Trackers,
                              url.host());
                      });
-    return store;
+    return made;
 }
 
 } // namespace corvane::filtering

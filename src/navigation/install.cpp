@@ -19,7 +19,8 @@ namespace corvane::navigation {
 void install(const InstallServices &services)
 {
     uikit::PlatformGlyphs::loadFonts();
-    installAdBlockSwitch();
+    filtering::AdFilterService &filters = services.pages.adFilters;
+    installAdBlockSwitch(filters);
     // The groups follow every change of the tab store from the start, whichever screen makes it.
     TabGroupStore::instance();
     platform::AppNavigator::instance().registerRoute(platform::Routes::tabsManagement, tabsManagementPage());
@@ -27,8 +28,7 @@ void install(const InstallServices &services)
     webview::WebViewHost *webViews = services.webViews;
     // The filter lists are fetched once the first web page of a run has loaded, not at start-up
     // and not ahead of that page's request.
-    QObject::connect(webViews, &webview::WebViewHost::webPageLoaded, &filtering::AdFilterService::instance(),
-                     &filtering::AdFilterService::noteWebPageOpening);
+    QObject::connect(webViews, &webview::WebViewHost::webPageLoaded, &filters, &filtering::AdFilterService::noteWebPageOpening);
     // An engine download belongs to the tab whose view asked for it, in whichever page holds it.
     for (webview::WebProfile *profile : {services.profiles->ordinary(), services.profiles->offTheRecord()}) {
         media::PageDownloadCoordinator::routeProfileDownloads(
@@ -79,9 +79,8 @@ void install(const InstallServices &services)
     session.setPageView(services.pageView);
 }
 
-void installAdBlockSwitch()
+void installAdBlockSwitch(filtering::AdFilterService &filters)
 {
-    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
     NavigationPrefs &prefs = NavigationPrefs::instance();
     filters.setNavigationSwitch([&prefs] { return prefs.adBlockEnabled(); });
     filters.setNavigationSwitchWriter([&prefs](bool value) { prefs.setAdBlock(value); });

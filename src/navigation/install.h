@@ -40,7 +40,8 @@ struct InstallServices {
 // the tab whose view asked; the new-tab address; refused pop-ups counted in the block audit.
 void install(const InstallServices &services);
 
-// The start screen's ad-block switch is the ad filter's second switch (part of install).
-void installAdBlockSwitch();
+// The start screen's ad-block switch is the filters' second switch (part of install, with the
+// ad filter of the pages).
+void installAdBlockSwitch(filtering::AdFilterService &filters);
 
 } // namespace corvane::navigation

@@ -1,5 +1,6 @@
 #include "installedbrowser.h"
 
+#include "filtering/adfilterviews.h"
 #include "filtering/userscriptviews.h"
 #include "accounts/views.h"
 #include "browser/browsertab.h"
@@ -134,7 +135,7 @@ void InstalledBrowser::setUp()
     m_videoPlaylists = std::make_unique<downloadsui::OnlineVideoPlaylistService>(m_prefs.get());
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_privateTabs = std::make_unique<browser::LockedPrivateTabs>(m_secrets, [] { return settings::BrowserPrefs::instance().lockIncognitoTabs(); });
-    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = m_scripts, .downloads = *m_queue});
+    m_extensions = std::make_unique<extensions::ExtensionRuntime>(extensions::RuntimeServices{.containers = m_containers, .themes = m_themes, .server = m_extensionServer, .scripts = m_scripts, .downloads = *m_queue, .adFilters = m_adFilters});
     navigation::install({.library = m_library.get(),
                          .extensions = m_extensions.get(),
                          .profiles = &m_web->profiles,
@@ -148,7 +149,9 @@ void InstalledBrowser::setUp()
                                    .privateTabs = *m_privateTabs,
                                    .launcher = m_launcher,
                                    .clipboard = m_desktop.clipboard,
-                                   .secrets = m_secrets}});
+                                   .secrets = m_secrets,
+                                   .adFilters = m_adFilters,
+                                   .adRequests = m_adRequests}});
 
     m_audioLibrary = std::make_unique<library::LibraryService>(*m_prefs, [] {});
     m_playHistory = std::make_unique<library::PlayHistoryService>(*m_prefs, [] {});
@@ -163,6 +166,7 @@ void InstalledBrowser::setUp()
     navigation::attachNavigatorRequests(*m_engine, m_navigator);
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = m_scripts});
+    filtering::attachAdFilters(*m_engine, {.filters = m_adFilters});
     uikit::attachTable(*m_engine, testsupport::quietSettingsScreens(*m_library, m_web->browserSettings));
     m_account.attachTo(*m_engine);
     accounts::attachSiteStore(*m_engine, {.store = m_siteStore});

@@ -10,6 +10,8 @@
 #include "downloadsui/downloadsrouter.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensions/runtime/extensionruntime.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
 #include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
@@ -118,6 +120,9 @@ protected:
     corvane::extensions::ExtensionServer m_extensionServer{0};
     // The one store of scripts and extensions, which the runtime and the views the engine makes read.
     corvane::filtering::UserScriptService m_scripts{corvane::testsupport::quietHttp()};
+    // The ad filter of the pages, over the process's stores, and the request filter over it.
+    corvane::filtering::AdFilterService m_adFilters{corvane::testsupport::quietHttp()};
+    corvane::filtering::AdRequestFilter m_adRequests{m_adFilters};
     std::unique_ptr<corvane::extensions::ExtensionRuntime> m_extensions;
     // The account the browser menu shows and the site store of the start screen's apps sheet:
     // quiet ones of the test's own, made before the engine, which outlives them.

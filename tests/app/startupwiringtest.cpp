@@ -26,6 +26,8 @@
 #include "downloadsui/linkstorageservice.h"
 #include "downloadsui/onlinevideoplaylistservice.h"
 #include "extensionfixture.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
 #include "filtering/userscriptservice.h"
 #include "filtering/userscriptviews.h"
 #include "i18n/mediastrings.h"
@@ -1063,7 +1065,10 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
     downloadsui::OnlineVideoPlaylistService playlists(&store);
     platform::FakeSecureStore secure;
     browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
-    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists, testsupport::quietDesktop().launcher, testsupport::quietDesktop().clipboard, testsupport::quietDesktop().secrets);
+    filtering::AdFilterService adFilters{testsupport::quietHttp()};
+    filtering::AdRequestFilter adRequests{adFilters};
+    const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists, testsupport::quietDesktop().launcher, testsupport::quietDesktop().clipboard, testsupport::quietDesktop().secrets,
+                                                              adFilters, adRequests);
     const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
     QVERIFY(calls);
     const std::optional<QString> cats = calls->create(u"Cats"_s);

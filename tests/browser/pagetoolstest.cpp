@@ -43,8 +43,9 @@ struct Fixture {
     platform::FakeClipboard clipboard;
     BrowsingLibrary library{prefs};
     corvane::testsupport::UnkeptPrivateTabs kept;
+    corvane::testsupport::PageFilters filters;
     corvane::testsupport::TestBrowserPage state{&library, [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); },
-                                                corvane::testsupport::quietPageNeighbours(kept.unkeptTabs, clipboard)};
+                                                corvane::testsupport::quietPageNeighbours(kept.unkeptTabs, filters, clipboard)};
 
     Fixture()
     {

@@ -503,7 +503,8 @@ void PlatformBrowserPageStateTest::pagesAddToThePlaylistsOfTheirTable()
     QList<std::pair<QString, QString>> rows{{u"p1"_s, u"Cats"_s}};
     QStringList added;
     corvane::testsupport::UnkeptPrivateTabs privateTabs;
-    browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs);
+    corvane::testsupport::PageFilters filters;
+    browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs, filters);
     neighbours.videoPlaylists = PageMedia::VideoPlaylists::offered({
         .playlists = [&rows] { return rows; },
         .create =

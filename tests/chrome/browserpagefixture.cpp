@@ -1,6 +1,7 @@
 #include "browserpagefixture.h"
 #include "support/programsiteicons.h"
 #include "support/testbrowserpage.h"
+#include "filtering/adfilterviews.h"
 
 #include "browser/browsertab.h"
 #include "downloadsui/downloadsviews.h"
@@ -37,13 +38,15 @@ void BrowserPageFixture::setUpPage(const QSize &windowSize)
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
     m_library = std::make_unique<browser::BrowsingLibrary>(m_store);
     navigation::BrowserSession::instance().setPageFactory([this](QObject *parent) {
-        return new corvane::testsupport::TestBrowserPage(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_pageScripts, parent);
+        return new corvane::testsupport::TestBrowserPage(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_pageScripts,
+                                                         m_filters.adFilters, m_filters.adRequests, parent);
     });
     m_networkFactory = std::make_unique<testsupport::LoopbackOnlyFactory>();
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachProgramSiteIcons(*m_engine);
     filtering::attachUserScripts(*m_engine, {.scripts = *m_pageScripts});
+    filtering::attachAdFilters(*m_engine, {.filters = m_filters.adFilters});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = m_downloads, .router = testsupport::quietRouter()});
     // The chrome copies into the quiet desktop's clipboard, as the pages' tools do.
     testsupport::attachQuietDesktop(*m_engine, {.launcher = &m_launcher});

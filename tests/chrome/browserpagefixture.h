@@ -14,6 +14,7 @@
 #include "platform/prefsstore.h"
 #include "support/quiethttp.h"
 #include "support/signedinaccount.h"
+#include "support/testbrowserpage.h"
 #include "webview/iwebviewcontroller.h"
 #include "webview/webprofiles.h"
 #include "webview/webviewhost.h"
@@ -68,6 +69,8 @@ protected:
     // work with: the fixture's own unless a test's OwnScripts is alive.
     corvane::filtering::UserScriptService m_fixtureScripts{corvane::testsupport::quietHttp()};
     corvane::filtering::UserScriptService *m_pageScripts = &m_fixtureScripts;
+    // The ad filter of the pages and of the settings page the engine makes.
+    corvane::testsupport::PageFilters m_filters;
     std::unique_ptr<QTemporaryDir> m_storage;
     std::unique_ptr<corvane::webview::WebProfiles> m_profiles;
     // What the views free goes back through this trim, which hands nothing back.

@@ -45,6 +45,7 @@ struct Page {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
     testsupport::UnkeptPrivateTabs privateTabs;
+    testsupport::PageFilters filters;
     std::unique_ptr<PlatformBrowserPageState> state;
 
     explicit Page(QStringList urls = {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")})
@@ -63,7 +64,9 @@ struct Page {
                                     .privateTabs = privateTabs.unkeptTabs,
                                     .launcher = testsupport::quietDesktop().launcher,
                                     .clipboard = testsupport::quietDesktop().clipboard,
-                                    .secrets = testsupport::quietDesktop().secrets});
+                                    .secrets = testsupport::quietDesktop().secrets,
+                                    .adFilters = filters.adFilters,
+                                    .adRequests = filters.adRequests});
         state->navigation()->setEngineSource([] {
             return webview::SearchEngineRef{QStringLiteral("https://search.test/?q="), QStringLiteral("https://search.test/")};
         });

@@ -108,7 +108,7 @@ struct Fixture : testsupport::RuntimeServices {
     void makePage(ContainerStoreService &store)
     {
         state.reset();
-        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server, .scripts = scripts, .downloads = downloadQueue},
+        state = fakePage(extensions::RuntimeServices{.containers = store, .themes = themes, .server = server, .scripts = scripts, .downloads = downloadQueue, .adFilters = adFilters},
                          [this](FakeWebViewController *view, BrowserTab *tab) { view->setCookieMirror(tab->isIncognito() ? &privateCookies : &cookies); });
     }
     ~Fixture()

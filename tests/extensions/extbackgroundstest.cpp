@@ -473,8 +473,9 @@ void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
     testsupport::OwnExtensionRuntime own{f.server, f.scripts};
     ExtensionRuntime &runtime = *own.runtime;
     testsupport::UnkeptPrivateTabs kept;
+    testsupport::PageFilters filters;
     const auto fakeViews = [](BrowserTab *tab) { return new FakeWebViewController(tab->id()); };
-    auto page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
+    auto page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs, filters));
     const UserScript entry = f.extension(1);
     runtime.backgrounds().runBackgroundOnInstall(entry);
     QCOMPARE(page->backgroundViews().size(), 1);
@@ -484,7 +485,7 @@ void ExtBackgroundsTest::backgroundsGoWithTheLastPage()
     QTRY_VERIFY(!view);
     QCOMPARE(runtime.backgroundViews().size(), 0);
     // The next page starts over: a background of its own.
-    page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs));
+    page = std::make_unique<PlatformBrowserPageState>(&f.library, fakeViews, runtime, testsupport::quietPageNeighbours(kept.unkeptTabs, filters));
     runtime.backgrounds().runBackgroundOnInstall(entry);
     QCOMPARE(page->backgroundViews().size(), 1);
 }

@@ -218,6 +218,8 @@ private:
     std::unique_ptr<platform::Paths> m_paths;
     platform::PrefsStore m_store;
     std::unique_ptr<UserScriptService> m_scripts;
+    // The ad filter of the page and of its runtime, whose allowlist a case sets.
+    testsupport::PageFilters m_filters;
     std::unique_ptr<extensions::Installed> m_extensionParts;
     extensions::ExtensionServer *m_extServer = nullptr;
     std::unique_ptr<QTemporaryDir> m_storage;
@@ -413,7 +415,8 @@ void ExtBridgePageTest::initTestCase()
     m_server.setPage("/blocked/x", "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer, *m_scripts);
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_extServer, *m_scripts,
+                                                                      m_filters.adFilters, m_filters.adRequests);
     testsupport::recordOpenedTabs(*m_state, this, m_openedTabs);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
@@ -967,7 +970,7 @@ void ExtBridgePageTest::earlyBundle()
     QFETCH(bool, allowlisted);
     QFETCH(QString, first);
     QFETCH(QString, bridge);
-    filtering::AdFilterService &filters = filtering::AdFilterService::instance();
+    filtering::AdFilterService &filters = m_filters.adFilters;
     testsupport::awaitTask(filters.setAllowlisted(QStringLiteral("127.0.0.1"), allowlisted));
     BrowserTab *tab = openTab(QUrl(address.arg(m_server.serverPort())));
     QVERIFY(tab);

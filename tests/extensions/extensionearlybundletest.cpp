@@ -50,7 +50,9 @@ struct Fixture {
                                          return QList<UserScript>{forPrivate ? ruleEntry(u'p', u"/private/"_s)
                                                                              : ruleEntry(u'o', u"/ordinary/"_s)};
                                      },
-                                 .verificationPage = [this](const BrowserTab *, const QUrl &) { return verification; }}};
+                                 .verificationPage = [this](const BrowserTab *, const QUrl &) { return verification; },
+                                 .allowlistedHosts = [] { return QStringList(); },
+                                 .isAllowlisted = [](const QString &) { return false; }}};
 
     Fixture()
     {

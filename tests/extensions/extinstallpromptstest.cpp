@@ -91,6 +91,7 @@ struct Fixture {
     UserScriptService scripts{testsupport::quietHttp()};
     BrowsingLibrary library{prefs};
     testsupport::UnkeptPrivateTabs privateTabs;
+    testsupport::PageFilters filters;
     std::unique_ptr<PlatformBrowserPageState> state;
     std::shared_ptr<PendingInstall> pending = std::make_shared<PendingInstall>();
     bool review = false; // the add-on installers ask the review before finishing
@@ -110,7 +111,7 @@ struct Fixture {
             items.append(QString::fromUtf8(e.toJson()));
         prefs.setString(QString::fromLatin1(UserScriptService::kStoreKey), u'[' + items.join(u',') + u']');
         scripts.load();
-        browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs);
+        browser::PageNeighbours neighbours = corvane::testsupport::quietPageNeighbours(privateTabs.unkeptTabs, filters);
         neighbours.openExtensionInline = [this](PlatformBrowserPageState *page, const UserScript &entry, bool popup) {
             if (inlineOpened)
                 inlineOpened(entry, popup);

@@ -59,7 +59,7 @@ struct Fixture : testsupport::RuntimeServices {
         : RuntimeServices(QStringLiteral("userscriptchannel"))
     {
         install(entries);
-        state = fakePage(extensions::RuntimeServices{.containers = containers, .themes = themes, .server = server, .scripts = scripts, .downloads = queue},
+        state = fakePage(extensions::RuntimeServices{.containers = containers, .themes = themes, .server = server, .scripts = scripts, .downloads = queue, .adFilters = adFilters},
                          [this](FakeWebViewController *view, BrowserTab *) { view->setCookieMirror(&cookies); });
     }
     ~Fixture()

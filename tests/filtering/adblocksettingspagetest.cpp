@@ -1,9 +1,11 @@
 #include "support/awaittask.h"
+#include "support/quiethttp.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 
 #include "filtering/adblocksettingspagestate.h"
 #include "filtering/adfilterservice.h"
+#include "filtering/adfilterviews.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
@@ -59,7 +61,7 @@ void AdBlockSettingsPageTest::init()
     // No weekly update: nothing here may reach a list server.
     m_store->setInt(AdFilterService::lastAutoUpdateKey(), m_clock->now().toMSecsSinceEpoch());
     m_prefs = std::make_unique<settings::BrowserPrefs>(m_store.get());
-    m_service = std::make_unique<AdFilterService>(m_store.get(), m_prefs.get());
+    m_service = std::make_unique<AdFilterService>(testsupport::quietHttp(), m_store.get(), m_prefs.get());
 }
 
 void AdBlockSettingsPageTest::cleanup()
@@ -75,7 +77,7 @@ void AdBlockSettingsPageTest::cleanup()
 void AdBlockSettingsPageTest::emptyAndCountedStats()
 {
     awaitTask(m_service->initialize());
-    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    AdBlockSettingsPageState state(*m_service, m_prefs.get());
     QCOMPARE(state.listStat(), QStringLiteral("0/0"));
     QVERIFY(state.subscriptions().isEmpty());
 
@@ -90,8 +92,8 @@ void AdBlockSettingsPageTest::emptyAndCountedStats()
     m_store->setString(AdFilterService::subscriptionsKey(),
                        QStringLiteral("[{\"url\":\"%1\",\"enabled\":true},{\"url\":\"%2\",\"enabled\":false}]").arg(a, b));
     m_prefs->setCustomAdBlockFilters({QStringLiteral("||custom.test^")});
-    AdFilterService second(m_store.get(), m_prefs.get());
-    AdBlockSettingsPageState counted(&second, m_prefs.get());
+    AdFilterService second(testsupport::quietHttp(), m_store.get(), m_prefs.get());
+    AdBlockSettingsPageState counted(second, m_prefs.get());
     QSignalSpy changed(&counted, &AdBlockSettingsPageState::changed);
     awaitTask(second.initialize());
     QVERIFY(changed.size() >= 1);
@@ -126,7 +128,7 @@ void AdBlockSettingsPageTest::metadataLines()
 
 void AdBlockSettingsPageTest::siteSwitchUnderAParentDomainEntry()
 {
-    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    AdBlockSettingsPageState state(*m_service, m_prefs.get());
     state.setHost(QStringLiteral("News.Shop.Example"));
     QCOMPARE(state.host(), QStringLiteral("news.shop.example"));
     QVERIFY(state.siteBlocked());
@@ -143,7 +145,7 @@ void AdBlockSettingsPageTest::siteSwitchUnderAParentDomainEntry()
 
 void AdBlockSettingsPageTest::dialogsAndRules()
 {
-    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    AdBlockSettingsPageState state(*m_service, m_prefs.get());
     QSignalSpy messages(&state, &AdBlockSettingsPageState::messageRequested);
     state.addList(QStringLiteral("   "));
     QCOMPARE(messages.size(), 0);
@@ -208,7 +210,7 @@ void AdBlockSettingsPageTest::allowlistListsEntriesAsWritten()
     QFETCH(QString, typed);
     QFETCH(QString, stored);
     QFETCH(QString, listed);
-    AdBlockSettingsPageState state(m_service.get(), m_prefs.get());
+    AdBlockSettingsPageState state(*m_service, m_prefs.get());
     state.addAllowlisted(typed);
     QTRY_COMPARE(m_service->allowlistedHosts(), QStringList{stored});
     QCOMPARE(state.allowlist(), QStringList{listed});
@@ -235,9 +237,9 @@ void AdBlockSettingsPageTest::rowTitlesAndPresets()
     const QString easyList = AdFilterService::presets().first().url;
     m_store->setString(AdFilterService::subscriptionsKey(),
                        QStringLiteral("[{\"url\":\"%1/\",\"enabled\":false}]").arg(easyList));
-    AdFilterService service(m_store.get(), m_prefs.get());
+    AdFilterService service(testsupport::quietHttp(), m_store.get(), m_prefs.get());
     awaitTask(service.initialize());
-    AdBlockSettingsPageState state(&service, m_prefs.get());
+    AdBlockSettingsPageState state(service, m_prefs.get());
     const QVariantList groups = state.presetGroups();
     QCOMPARE(groups.size(), 4);
     QCOMPARE(groups[0].toMap().value(QStringLiteral("label")).toString(), QStringLiteral("Ads"));
@@ -250,10 +252,11 @@ void AdBlockSettingsPageTest::rowTitlesAndPresets()
 
 namespace {
 
-// The page at 760 by 720 for the host, or null with the component's errors printed.
-std::unique_ptr<QObject> createPage(QQmlEngine &engine, const QByteArray &host)
+// The page at 760 by 720 for the host over the filter, or null with the component's errors printed.
+std::unique_ptr<QObject> createPage(QQmlEngine &engine, AdFilterService &filters, const QByteArray &host)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    attachAdFilters(engine, {.filters = filters});
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Corvane.Filtering\nAdBlockSettingsPage { width: 760; height: 720; host: \""
                           + host + "\" }\n",
@@ -269,7 +272,7 @@ std::unique_ptr<QObject> createPage(QQmlEngine &engine, const QByteArray &host)
 void AdBlockSettingsPageTest::pageLoads()
 {
     QQmlEngine engine;
-    const std::unique_ptr<QObject> page = createPage(engine, "a.example");
+    const std::unique_ptr<QObject> page = createPage(engine, *m_service, "a.example");
     QVERIFY(page);
     QVERIFY(page->findChild<QObject *>(QStringLiteral("siteSwitch")));
 }
@@ -279,7 +282,7 @@ void AdBlockSettingsPageTest::pageLoads()
 void AdBlockSettingsPageTest::pageIsBuiltOfTheSettingsRows()
 {
     QQmlEngine engine;
-    const std::unique_ptr<QObject> page = createPage(engine, "News.A.example");
+    const std::unique_ptr<QObject> page = createPage(engine, *m_service, "News.A.example");
     QVERIFY(page);
     QVERIFY(page->findChild<QObject *>(QStringLiteral("settingsList")));
     QVERIFY(page->findChild<QObject *>(QStringLiteral("pageTitle")));

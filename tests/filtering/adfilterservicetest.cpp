@@ -143,8 +143,7 @@ void AdFilterServiceTest::cleanup()
 
 std::unique_ptr<AdFilterService> AdFilterServiceTest::makeService()
 {
-    auto service = std::make_unique<AdFilterService>(m_store.get(), m_prefs.get());
-    service->useHttp(m_http);
+    auto service = std::make_unique<AdFilterService>(m_http, m_store.get(), m_prefs.get());
     return service;
 }
 
@@ -173,12 +172,12 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     library::PlayHistoryService history(platform::PrefsStore::instance(), [] {});
     filtering::UserScriptService scripts{testsupport::quietHttp()};
     downloads::CentralDownloadManager downloadQueue{corvane::testsupport::queueServices()};
-    const app::StartupParts startParts{};
+    // The filter the program's filtering install makes: over the process's stores, fetching through
+    // the program's client; the start-up step is handed it.
+    AdFilterService service{m_http};
+    const app::StartupParts startParts{.adFilters = &service};
     webview::BrowserSettingsService browserSettings(platform::PrefsStore::instance());
     app::DefaultStartupSteps steps{extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), startParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers()};
-    // The program's filter, handed the client as the filtering's install hands it.
-    AdFilterService &service = AdFilterService::instance();
-    service.useHttp(m_http);
     awaitTask(steps.initAdFilter());
     QVERIFY(seededFirst);
     QCOMPARE(m_store->getBool(AdFilterService::seededKey()), std::optional<bool>(true));
@@ -214,7 +213,7 @@ void AdFilterServiceTest::firstStartSeedsAndFetchesAtTheFirstPage()
     DnrCompiler::invalidate();
     QVERIFY(service.hostLookup());
     QVERIFY(!service.hostLookup()->builtOnUiThread());
-    AdRequestFilter &hook = AdRequestFilter::instance();
+    AdRequestFilter hook{service};
     // The lists' other rules too: compiled, ranked, capped and indexed there, for both profiles.
     QVERIFY(hook.rulesReady(false));
     QVERIFY(hook.rulesReady(true));
@@ -445,8 +444,7 @@ void AdFilterServiceTest::removedPresetStaysRemovedAfterARestart()
     settings::BrowserPrefs reloaded(m_store.get());
     reloaded.initialize();
     QVERIFY(!reloaded.adBlockFilterSubscriptions().contains(removed));
-    auto restarted = std::make_unique<AdFilterService>(m_store.get(), &reloaded);
-    restarted->useHttp(m_http);
+    auto restarted = std::make_unique<AdFilterService>(m_http, m_store.get(), &reloaded);
     awaitTask(restarted->initialize());
     QCOMPARE(restarted->subscriptions().size(), 2);
     for (const FilterSubscription &s : restarted->subscriptions())
@@ -755,7 +753,7 @@ void AdFilterServiceTest::requestRulesAreMadeOnWorkers()
                           ruleJson(R"({"id":2,"priority":5,"action":{"type":"allow"},"condition":{"urlFilter":"banner7.gif"}})")};
     QList<UserScript> entries = {extension};
     auto service = makeService();
-    AdRequestFilter filter(service.get());
+    AdRequestFilter filter(*service);
     filter.setEntriesSource([&entries] { return entries; });
     awaitTask(service->initialize());
     QCOMPARE(service->networkRules().size(), 4);
@@ -860,7 +858,7 @@ void AdFilterServiceTest::requestRulesAreMadeOnWorkers()
     // A restart over the same home: handed over with the lists again.
     service.reset();
     service = makeService();
-    AdRequestFilter restarted(service.get());
+    AdRequestFilter restarted(*service);
     restarted.setEntriesSource([&entries] { return entries; });
     awaitTask(service->initialize());
     QVERIFY(restarted.rulesReady(false) && restarted.rulesReady(true));
@@ -884,7 +882,7 @@ void AdFilterServiceTest::requestRulesFollowTheEntriesRevision()
     QList<UserScript> entries = {extension};
     quint64 changes = 0;
     auto service = makeService();
-    AdRequestFilter filter(service.get());
+    AdRequestFilter filter(*service);
     filter.setEntriesSource([&entries] { return entries; }, [&changes] { return changes; });
     awaitTask(service->initialize());
     QVERIFY(filter.rulesReady(false) && filter.rulesReady(true));
@@ -927,7 +925,7 @@ void AdFilterServiceTest::ownLocalOriginsPassEveryList()
     m_prefs->setAdBlockEnabled(true);
     m_prefs->setCustomAdBlockFilters({QStringLiteral("||localhost^"), QStringLiteral("||127.0.0.1^"), QStringLiteral("/panel.js")});
     auto service = makeService();
-    AdRequestFilter filter(service.get());
+    AdRequestFilter filter(*service);
     awaitTask(service->initialize());
     platform::LoopbackHttpServer own;
     QVERIFY(own.listen());
@@ -1038,7 +1036,7 @@ void AdFilterServiceTest::hostRulesHeldAsHostsBlockAsRulesDo()
         if (!restarted)
             awaitTask(service->addSubscription(url));
         DnrCompiler::invalidate();
-        AdRequestFilter filter(service.get());
+        AdRequestFilter filter(*service);
         // The hosts were looked up, and the other rules compiled, ranked and indexed, on the
         // rebuild's worker and handed over with the lists; the request only matches with them.
         QVERIFY(service->hostLookup() && !service->hostLookup()->builtOnUiThread());
@@ -1072,7 +1070,7 @@ void AdFilterServiceTest::plainHidingHeldAsSelectorsHidesAsRulesDo()
     m_prefs->setCustomAdBlockFilters(lines);
     QTRY_COMPARE(service->cosmeticRuleCount(), lines.size());
 
-    AdFilterService asRules(m_store.get(), m_prefs.get());
+    AdFilterService asRules(m_http, m_store.get(), m_prefs.get());
     asRules.applyCosmeticIndex(buildCosmeticIndex(rulesOf(lines, 0).cosmetic));
     const QStringList names = {QStringLiteral(".ad"), QStringLiteral("span"), QStringLiteral(".solo"), QStringLiteral(".none")};
     const QStringList expected = {QStringLiteral(".ad"), QStringLiteral("a.ad"), QStringLiteral("p > .ad"), QStringLiteral("span"),
@@ -1194,7 +1192,7 @@ void AdFilterServiceTest::listFormsBlockWhatTheyName()
         if (!restarted)
             awaitTask(service->addSubscription(list));
         DnrCompiler::invalidate();
-        AdRequestFilter filter(service.get());
+        AdRequestFilter filter(*service);
         QVERIFY(filter.shouldBlock(QUrl(QStringLiteral("https://sentinel.test/x.js")), type, QStringLiteral("GET"), QUrl(page)));
         QSignalSpy reports(&filter, &AdRequestFilter::requestBlocked);
         QCOMPARE(filter.shouldBlock(url, type, QStringLiteral("GET"), QUrl(page), false), blocked);
@@ -1302,7 +1300,7 @@ void AdFilterServiceTest::hostNamesMatchInEveryWrittenForm()
             break;
         default: {
             DnrCompiler::invalidate();
-            AdRequestFilter filter(service.get());
+            AdRequestFilter filter(*service);
             QCOMPARE(service->isAllowlisted(host), !expected);
             QCOMPARE(filter.shouldBlock(QUrl(QStringLiteral("https://ads.test/x.js")), QStringLiteral("script"),
                                         QStringLiteral("GET"), pageUrl, false),

@@ -8,6 +8,7 @@
 #include "filtering/hostform.h"
 #include "filtering/hostlookup.h"
 #include "rulebyrule.h"
+#include "support/quiethttp.h"
 #include "support/testsupport.h"
 
 #include <QFile>
@@ -284,7 +285,7 @@ void FilterRulesTest::hidingRulesAreHeldToTheirSites()
     // A rule kept hides where it names; the settings page counts the dropped ones with the rest.
     const IndexedFilters indexed = indexFilters(std::move(parsed), false);
     QCOMPARE(indexed.index.ruleCount, kept + dropped);
-    AdFilterService service;
+    AdFilterService service{corvane::testsupport::quietHttp()};
     service.applyCosmeticIndex(indexed.index);
     // As a page of the host takes it (an "elemhide" exception takes all of it).
     QCOMPARE(service.cosmeticHostCssFor(QStringLiteral("page.test")).contains(QStringLiteral(".ad")), pageHidden);
@@ -417,7 +418,7 @@ void FilterRulesTest::cssPerHost()
     QFETCH(QStringList, lines);
     QFETCH(QString, host);
     QFETCH(QStringList, hidden);
-    AdFilterService service;
+    AdFilterService service{corvane::testsupport::quietHttp()};
     service.applyCosmeticIndex(buildCosmeticIndex(rulesOf(lines, 0).cosmetic));
     const QString css = service.cosmeticCssFor(host);
     QCOMPARE(css, hidden.isEmpty() ? QString() : AdFilterService::cssBlock(hidden));
@@ -431,7 +432,7 @@ void FilterRulesTest::cssPerHost()
 
 void FilterRulesTest::cssCachesAreBoundedFifo()
 {
-    AdFilterService service;
+    AdFilterService service{corvane::testsupport::quietHttp()};
     service.applyCosmeticIndex(buildCosmeticIndex(rulesOf(sl({"##.a", "shop.test#@#.a"}), 0).cosmetic));
     service.cosmeticCssFor(QStringLiteral("h0.test"));
     for (int i = 1; i < 64; ++i) {
@@ -592,7 +593,7 @@ void FilterRulesTest::hidingSharesMakeTheWholeStyle()
     QFETCH(QStringList, asked);
     const IndexedFilters filters = parseFilterTextsIndexed({lines.join(QLatin1Char('\n'))});
     const QList<CosmeticRule> &rules = filters.parsed.cosmetic;
-    AdFilterService service;
+    AdFilterService service{corvane::testsupport::quietHttp()};
     service.applyCosmeticIndex(filters.index);
     const bool everyName = names == sl({"*"});
     const QStringList keys = everyName ? allKeys(rules) : names;
@@ -618,7 +619,7 @@ void FilterRulesTest::realListsHidingShares()
         texts.append(QString::fromUtf8(file.readAll()));
     }
     const IndexedFilters filters = parseFilterTextsIndexed(texts);
-    AdFilterService service;
+    AdFilterService service{corvane::testsupport::quietHttp()};
     service.applyCosmeticIndex(filters.index);
     const QStringList keys = allKeys(filters.parsed.cosmetic);
     for (const QString &host : {QStringLiteral("news.example.org"), QStringLiteral("youtube.com"), QStringLiteral("ebay.com"),
@@ -670,7 +671,7 @@ void FilterRulesTest::unsupportedSelectorVoidsOnlyItself()
     // The real list's line: Chromium 102 rejects ":has()", which must not take the host's other rules with it.
     const QString line = QStringLiteral(
         "ebay.co.uk,ebay.com,ebay.com.au##li.s-item:has(span[class^=\"s-item__title--tagblock__SPONSORED\"])");
-    AdFilterService service;
+    AdFilterService service{corvane::testsupport::quietHttp()};
     service.applyCosmeticIndex(
         buildCosmeticIndex(rulesOf({line, QStringLiteral("ebay.com##.promo"), QStringLiteral("##.ad")}, 0).cosmetic));
     const QString css = service.cosmeticCssFor(QStringLiteral("ebay.com"));

@@ -44,6 +44,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 
@@ -124,6 +125,7 @@ private slots:
     void internationalPageFindsItsRules_data();
     void internationalPageFindsItsRules();
     void allowlistedHostAndSubdomainGetNothing();
+    void requestsMeetTheFilterTheInstallMade();
     void eitherSwitchBringsOpenTabsInLine();
     void allowlistingAnOpenPagesHostTakesItsRulesAway();
     void installedExtensionRulesBlockAtTheNetwork();
@@ -148,7 +150,8 @@ private:
     // What the views free goes back through this trim, which hands nothing back.
     corvane::platform::MemoryTrim m_trim{[] {}};
     corvane::platform::FakeLifecycle m_lifecycle;
-    std::unique_ptr<filtering::UserScriptService> m_scripts;
+    // The filtering the program installs: the ad filter, the request filter and the store.
+    filtering::Installed m_filtering;
     std::unique_ptr<webview::WebViewHost> m_host;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QQuickWindow> m_window;
@@ -167,15 +170,15 @@ void PageRulesTest::initTestCase()
     m_storage = std::make_unique<QTemporaryDir>();
     m_profiles = std::make_unique<webview::WebProfiles>(m_storage->path());
     m_host = std::make_unique<webview::WebViewHost>(m_profiles.get(), m_trim, testsupport::quietDesktop().launcher, m_lifecycle);
-    m_scripts = filtering::install(*m_profiles, testsupport::quietHttp(), nullptr, m_lifecycle);
-    navigation::installAdBlockSwitch();
+    m_filtering = filtering::install(*m_profiles, testsupport::quietHttp(), nullptr, m_lifecycle);
+    navigation::installAdBlockSwitch(*m_filtering.adFilters);
     navigation::NavigationPrefs::instance().setAdBlock(false); // the browser switch decides below
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
-    testsupport::awaitTask(AdFilterService::instance().initialize());
+    testsupport::awaitTask(m_filtering.adFilters->initialize());
     settings::BrowserPrefs::instance().setCustomAdBlockFilters(
         {QStringLiteral("/adx/*"), QStringLiteral("@@/adx/ok*"), QStringLiteral("##.ad-box"), QStringLiteral("##.ad-banner"),
          QStringLiteral("##div#ad-late"), QStringLiteral("localhost#@#.ad-banner")});
-    QTRY_COMPARE(AdFilterService::instance().networkRuleCount(), 2);
+    QTRY_COMPARE(m_filtering.adFilters->networkRuleCount(), 2);
 
     QVERIFY(testsupport::showTestWindow(m_engine, m_window));
     QVERIFY(m_server.start());
@@ -187,7 +190,8 @@ void PageRulesTest::initTestCase()
         m_server.setPage(path, "x");
 
     m_library = std::make_unique<BrowsingLibrary>(m_store);
-    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_scripts);
+    m_state = std::make_unique<corvane::testsupport::TestBrowserPage>(m_library.get(), PlatformBrowserPageState::webViewFactory(m_host.get()), *m_filtering.scripts,
+                                                                      *m_filtering.adFilters, *m_filtering.requests);
     extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts(&headerRuleEntries);
     QString error;
     m_page = testsupport::mountBrowserPage(*m_engine, *m_window, *m_state, error);
@@ -198,7 +202,7 @@ void PageRulesTest::cleanup()
 {
     testsupport::closeEveryTab(*m_state);
     m_server.seenHeaders.clear();
-    testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), false));
+    testsupport::awaitTask(m_filtering.adFilters->setAllowlisted(QStringLiteral("localhost"), false));
     settings::BrowserPrefs::instance().setAdBlockEnabled(true);
 }
 
@@ -371,7 +375,7 @@ void PageRulesTest::hostFormsBlockInTheLoadedPage()
     prefs.setCustomAdBlockFilters(before
                                   + QStringList{QStringLiteral("0.0.0.0 own.localhost"), QStringLiteral("0.0.0.0 hosts.example # tracker"),
                                                 QStringLiteral("||.dotted.example^"), QStringLiteral("||Bücher.example^")});
-    QTRY_VERIFY(AdFilterService::instance().blockedHosts().contains(QLatin1StringView("dotted.example")));
+    QTRY_VERIFY(m_filtering.adFilters->blockedHosts().contains(QLatin1StringView("dotted.example")));
     m_server.setPage("/own.png", "x");
     m_server.setPage("/local.png", "x");
     m_server.setPage("/forms.html", "<html><head><meta charset='utf-8'></head><body>"
@@ -382,7 +386,7 @@ void PageRulesTest::hostFormsBlockInTheLoadedPage()
                                         + "'><img src='/local.png'></body></html>");
     QSet<QString> blocked;
     QObject guard;
-    QObject::connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, &guard,
+    QObject::connect(m_filtering.requests.get(), &filtering::AdRequestFilter::requestBlocked, &guard,
                      [&](const QUrl &url, const QUrl &, bool byHost) {
                          // Blocked as a host of the host list: counted as an ad server.
                          blocked.insert(url.host(QUrl::FullyEncoded) + (byHost ? QStringLiteral(" host") : QStringLiteral(" rule")));
@@ -429,26 +433,26 @@ void PageRulesTest::internationalPageFindsItsRules()
     QFETCH(bool, imageFetched);
     settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     const QStringList before = prefs.customAdBlockFilters();
-    const qsizetype rules = AdFilterService::instance().cosmeticRuleCount();
+    const qsizetype rules = m_filtering.adFilters->cosmeticRuleCount();
     auto restore = qScopeGuard([&] {
         prefs.setCustomAdBlockFilters(before);
         if (!allow.isEmpty())
-            testsupport::awaitTask(AdFilterService::instance().setAllowlisted(allow, false));
+            testsupport::awaitTask(m_filtering.adFilters->setAllowlisted(allow, false));
         // The next row starts from the rules as they were.
-        if (!QTest::qWaitFor([&] { return AdFilterService::instance().cosmeticRuleCount() == rules; }, 10000))
+        if (!QTest::qWaitFor([&] { return m_filtering.adFilters->cosmeticRuleCount() == rules; }, 10000))
             qWarning("the hiding rules did not go back to the row's start");
     });
     const QString rule = QString::fromUtf8("b\xc3\xbc"
                                            "cher.localhost##.idn-own");
     prefs.setCustomAdBlockFilters(before + QStringList{rule});
-    QTRY_COMPARE(AdFilterService::instance().cosmeticRuleCount(), rules + 1);
+    QTRY_COMPARE(m_filtering.adFilters->cosmeticRuleCount(), rules + 1);
     if (!allow.isEmpty())
-        testsupport::awaitTask(AdFilterService::instance().setAllowlisted(allow, true));
+        testsupport::awaitTask(m_filtering.adFilters->setAllowlisted(allow, true));
     m_server.setPage("/idn.html", "<html><body><div class='idn-own' id='own'>own</div><div class='ad-box' id='ad'>ad</div>"
                                   "<img src='/adx/idn.png'></body></html>");
     QSet<QString> blocked;
     QObject guard;
-    QObject::connect(&filtering::AdRequestFilter::instance(), &filtering::AdRequestFilter::requestBlocked, &guard,
+    QObject::connect(m_filtering.requests.get(), &filtering::AdRequestFilter::requestBlocked, &guard,
                      [&](const QUrl &url, const QUrl &, bool) { blocked.insert(url.path()); });
     BrowserTab *tab = openTab(m_server.url(host, "/idn.html"));
     QVERIFY(tab);
@@ -470,7 +474,7 @@ void PageRulesTest::internationalPageFindsItsRules()
 
 void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
 {
-    testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), true));
+    testsupport::awaitTask(m_filtering.adFilters->setAllowlisted(QStringLiteral("localhost"), true));
     for (const QString &host : {QStringLiteral("localhost"), QStringLiteral("sub.localhost")}) {
         m_server.seenHeaders.clear();
         QUrl url = m_server.url("/p.html");
@@ -486,6 +490,33 @@ void PageRulesTest::allowlistedHostAndSubdomainGetNothing()
     }
 }
 
+// The profiles' request hook asks the request filter the install made, over the ad filter it made:
+// that filter reports what a page's own HTML asks of a listed address, and allowlisting the host
+// in that ad filter lets the same request through.
+void PageRulesTest::requestsMeetTheFilterTheInstallMade()
+{
+    QUrl url = m_server.url("/p.html");
+    url.setHost(QStringLiteral("localhost"));
+    QSignalSpy reported(m_filtering.requests.get(), &filtering::AdRequestFilter::requestBlocked);
+    BrowserTab *tab = openTab(url);
+    QVERIFY(tab);
+    const auto reportedFirst = [&reported] {
+        return std::any_of(reported.cbegin(), reported.cend(), [](const QList<QVariant> &args) {
+            return args.at(0).toUrl().path() == QLatin1StringView("/adx/first.png");
+        });
+    };
+    QTRY_VERIFY(reportedFirst());
+    QVERIFY(!m_server.seenHeaders.contains("/adx/first.png"));
+    m_state->pageTabs()->closeTab(0);
+
+    testsupport::awaitTask(m_filtering.adFilters->setAllowlisted(QStringLiteral("localhost"), true));
+    reported.clear();
+    tab = openTab(url);
+    QVERIFY(tab);
+    QTRY_VERIFY(m_server.seenHeaders.contains("/adx/first.png"));
+    QVERIFY(!reportedFirst());
+}
+
 // The page keeps its hooks; once its host is allowlisted they let everything through.
 void PageRulesTest::allowlistingAnOpenPagesHostTakesItsRulesAway()
 {
@@ -497,7 +528,7 @@ void PageRulesTest::allowlistingAnOpenPagesHostTakesItsRulesAway()
     waitForRules(c);
     eval(c, QStringLiteral("probeFetch('/adx/a.js'); true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), kRefusedAtTheNetwork, 10000);
-    testsupport::awaitTask(AdFilterService::instance().setAllowlisted(QStringLiteral("localhost"), true));
+    testsupport::awaitTask(m_filtering.adFilters->setAllowlisted(QStringLiteral("localhost"), true));
     QVERIFY(settle(c));
     eval(c, QStringLiteral("window.__r = {}; probeFetch('/adx/a.js'); true"));
     QTRY_COMPARE_WITH_TIMEOUT(eval(c, QStringLiteral("window.__r['/adx/a.js'] || ''")), QStringLiteral("\"ok\""), 10000);
@@ -534,7 +565,7 @@ void PageRulesTest::eitherSwitchBringsOpenTabsInLine()
 void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
 {
     settings::BrowserPrefs::instance().setAdBlockEnabled(false);
-    filtering::UserScriptService &store = *m_scripts;
+    filtering::UserScriptService &store = *m_filtering.scripts;
     const QString id(32, u'k');
     const QByteArray package = blockRulePackage(QStringLiteral("Blocker"), QStringLiteral("/extblock/"), {QStringLiteral("image")});
     // Each load asks for an image of its own, so nothing comes from the cache.
@@ -563,7 +594,7 @@ void PageRulesTest::installedExtensionRulesBlockAtTheNetwork()
     });
     // The request hook's rules are made anew on a worker at each change; once handed over, the
     // first request the hook matches builds nothing.
-    filtering::AdRequestFilter &hook = filtering::AdRequestFilter::instance();
+    filtering::AdRequestFilter &hook = *m_filtering.requests;
     const auto requestedOnReadyRules = [&] {
         if (!QTest::qWaitFor([&hook] { return hook.rulesReady(false); }, 10000))
             return std::optional<bool>();
@@ -829,7 +860,7 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     QFETCH(bool, allow);
     QFETCH(bool, blocksInPrivate);
     settings::BrowserPrefs::instance().setAdBlockEnabled(false);
-    filtering::UserScriptService &store = *m_scripts;
+    filtering::UserScriptService &store = *m_filtering.scripts;
     static int round = 0;
     const QString id(32, QChar(u'f' + ++round));
     const QByteArray package = blockRulePackage(QStringLiteral("Private Blocker"), QStringLiteral("/pvblock/"),
@@ -873,7 +904,7 @@ void PageRulesTest::extensionRulesInPrivateTabsFollowThePrivateChoice()
     }
 
     // The page's rules with the installed extensions in them.
-    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts([this] { return headerRuleEntries() + m_scripts->scripts(); });
+    extensionRuntimeOf(m_state)->setEmulatedNetworkRuleScripts([this] { return headerRuleEntries() + m_filtering.scripts->scripts(); });
     extensionRuntimeOf(m_state)->invalidateExtensionEarlyBundle();
     for (const bool isPrivate : {false, true}) {
         BrowserTab *tab = load(isPrivate, "/plain" + QByteArray::number(round) + ".png");

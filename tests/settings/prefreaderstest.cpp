@@ -197,7 +197,7 @@ struct Rig {
     std::unique_ptr<downloads::Installed> downloads;
     std::unique_ptr<media::Installed> media;
     std::unique_ptr<testsupport::ProgramQuickDownload> quickDownload;
-    filtering::AdFilterService filters;
+    filtering::AdFilterService filters{testsupport::quietHttp()};
     std::pair<int, int> filtersSettled; // revision, passes
     // The program's one store of scripts and extensions, which the bars, the menu, the extensions
     // screen and the start-up steps read.
@@ -742,7 +742,7 @@ const QHash<QString, Effect> &effects()
         {QStringLiteral("adBlockEnabled"),
          {Group::Privacy, S::AdBlockEnabled,
           [](Rig &) {
-              const filtering::AdFilterService filters;
+              const filtering::AdFilterService filters{testsupport::quietHttp()};
               return QStringLiteral("blocking %1").arg(yesNo(filters.blockingEnabled()));
           },
           "blocking no", "blocking yes"}},
@@ -760,7 +760,7 @@ const QHash<QString, Effect> &effects()
          {Group::Privacy, S::AdBlockFilterSubscriptions,
           [](Rig &) {
               // The filters of the next start, which read the stored lists once.
-              filtering::AdFilterService next;
+              filtering::AdFilterService next{testsupport::quietHttp()};
               QCoro::waitFor(next.initialize());
               const QList<filtering::FilterSubscription> lists = next.subscriptions();
               return QStringLiteral("the next start filters with it %1").arg(yesNo(std::any_of(lists.cbegin(), lists.cend(), [](const auto &list) {

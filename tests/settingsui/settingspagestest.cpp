@@ -7,6 +7,8 @@
 #include "support/homescreens.h"
 #include "support/fakedesktop.h"
 
+#include "filtering/adfilterservice.h"
+#include "filtering/adfilterviews.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
 #include "uikit/platformglyphs.h"
@@ -189,6 +191,8 @@ private:
     // What the hub and the safety centre clear, and the times the hub asked to be the default browser.
     std::unique_ptr<browser::BrowsingLibrary> m_library;
     std::unique_ptr<webview::BrowserSettingsService> m_browserSettings;
+    // The ad filter the ad-block page shows, over this test's settings, fetching nothing.
+    std::unique_ptr<filtering::AdFilterService> m_adFilters;
     int m_defaultBrowserAsks = 0;
     settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -215,6 +219,7 @@ void SettingsPagesTest::init()
     m_neighbours = std::make_unique<settingsuitest::Neighbours>();
     m_library = std::make_unique<browser::BrowsingLibrary>(*m_prefs);
     m_browserSettings = std::make_unique<webview::BrowserSettingsService>(*m_prefs);
+    m_adFilters = std::make_unique<filtering::AdFilterService>(testsupport::quietHttp());
     m_defaultBrowserAsks = 0;
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->setNetworkAccessManagerFactory(&m_network);
@@ -222,6 +227,7 @@ void SettingsPagesTest::init()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachPosterBackgrounds(*m_engine);
     testsupport::attachQuietDesktop(*m_engine, {});
+    filtering::attachAdFilters(*m_engine, {.filters = *m_adFilters});
     settingsui::attachViews(*m_engine, {.library = *m_library,
                                         .requestDefaultBrowser = [this]() -> QCoro::Task<> {
                                             ++m_defaultBrowserAsks;
@@ -246,6 +252,7 @@ void SettingsPagesTest::cleanup()
 {
     m_root.reset();
     m_engine.reset();
+    m_adFilters.reset();
     m_library.reset();
     m_neighbours.reset();
     platform::Clock::setInstance(nullptr);

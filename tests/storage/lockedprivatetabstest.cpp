@@ -49,6 +49,7 @@ struct Rig {
     browser::BrowsingLibrary library{prefs};
     bool lockOn = false;
     LockedPrivateTabs tabs{secrets, [this] { return lockOn; }};
+    corvane::testsupport::PageFilters filters;
     std::unique_ptr<PlatformBrowserPageState> page = newPage();
 
     // The browser's kept tabs, handed to the pages and the locked folder as the composition root
@@ -64,7 +65,7 @@ struct Rig {
     }
     std::unique_ptr<PlatformBrowserPageState> newPageKeepingIn(LockedPrivateTabs &kept)
     {
-        browser::PageNeighbours pageNeighbours = corvane::testsupport::quietPageNeighbours(kept);
+        browser::PageNeighbours pageNeighbours = corvane::testsupport::quietPageNeighbours(kept, filters);
         return std::make_unique<corvane::testsupport::TestBrowserPage>(
             &library, [](browser::BrowserTab *tab) { return new webview::FakeWebViewController(tab->id()); },
             std::move(pageNeighbours));

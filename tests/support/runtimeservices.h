@@ -6,6 +6,7 @@
 #include "extensions/extensionserver.h"
 #include "filtering/userscript.h"
 #include "downloads/centraldownloadmanager.h"
+#include "filtering/adfilterservice.h"
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
@@ -75,6 +76,8 @@ struct RuntimeServices {
     platform::PrefsStore prefs;
     platform::Paths paths;
     filtering::UserScriptService scripts{testsupport::quietHttp()};
+    // The ad filter a runtime handed the test's own services skips the allowlist of.
+    filtering::AdFilterService adFilters{testsupport::quietHttp()};
     extensions::ExtensionServer server{0};
     browser::BrowsingLibrary library{prefs};
     // Where the extensions' downloads go unless a test hands its own: a queue kept in memory.

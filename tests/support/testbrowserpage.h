@@ -8,6 +8,8 @@
 #include "filtering/userscriptservice.h"
 #include "extensions/extensionserver.h"
 #include "extensions/extensionthemeservice.h"
+#include "filtering/adfilterservice.h"
+#include "filtering/adrequestfilter.h"
 #include "platform/securestore.h"
 #include "support/fakedesktop.h"
 #include "support/quiethttp.h"
@@ -29,15 +31,29 @@ struct OwnExtensionRuntime {
     }
     explicit OwnExtensionRuntime(filtering::UserScriptService &scripts)
         : runtime(std::make_unique<extensions::ExtensionRuntime>(
-            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = scripts, .downloads = ownQueue}))
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = scripts, .downloads = ownQueue, .adFilters = ownFilters}))
+    {
+    }
+    OwnExtensionRuntime(filtering::UserScriptService &scripts, filtering::AdFilterService &filters)
+        : runtime(std::make_unique<extensions::ExtensionRuntime>(
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = scripts, .downloads = ownQueue, .adFilters = filters}))
+    {
+    }
+    OwnExtensionRuntime(extensions::ExtensionServer &server, filtering::UserScriptService &scripts, filtering::AdFilterService &filters)
+        : runtime(std::make_unique<extensions::ExtensionRuntime>(
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = scripts, .downloads = ownQueue, .adFilters = filters}))
     {
     }
     OwnExtensionRuntime(extensions::ExtensionServer &server, filtering::UserScriptService &scripts)
         : runtime(std::make_unique<extensions::ExtensionRuntime>(
-            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = scripts, .downloads = ownQueue}))
+            extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = server, .scripts = scripts, .downloads = ownQueue, .adFilters = ownFilters}))
     {
     }
     filtering::UserScriptService ownScripts{testsupport::quietHttp()};
+    // An ad filter over the process's stores that fetches nothing, and the request filter over it
+    // (the page's, unless a test hands its own).
+    filtering::AdFilterService ownFilters{testsupport::quietHttp()};
+    filtering::AdRequestFilter ownRequests{ownFilters};
     browser::ContainerStoreService ownContainers;
     extensions::ExtensionThemeService ownThemes;
     // Where the extensions' downloads go: a queue kept in memory.
@@ -45,7 +61,7 @@ struct OwnExtensionRuntime {
     // Any free port.
     extensions::ExtensionServer ownServer{0};
     std::unique_ptr<extensions::ExtensionRuntime> runtime = std::make_unique<extensions::ExtensionRuntime>(
-        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = ownScripts, .downloads = ownQueue});
+        extensions::RuntimeServices{.containers = ownContainers, .themes = ownThemes, .server = ownServer, .scripts = ownScripts, .downloads = ownQueue, .adFilters = ownFilters});
 };
 
 // The private tabs of a test's page, kept nowhere: the locked folder's switch is off.
@@ -54,9 +70,19 @@ struct UnkeptPrivateTabs {
     browser::LockedPrivateTabs unkeptTabs{unkeptStore, [] { return false; }};
 };
 
+// The ad filter a test's page applies and the request filter over it, over the process's stores,
+// fetching nothing.
+struct PageFilters {
+    filtering::AdFilterService adFilters{testsupport::quietHttp()};
+    filtering::AdRequestFilter adRequests{adFilters};
+};
+
 // A page of a test that no one above the page hears from: an extension's pages open through its
-// runtime, as in the program; no playlists; what its tools copy goes to clipboard.
-inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &privateTabs, platform::Clipboard &clipboard = quietDesktop().clipboard)
+// runtime, as in the program; no playlists; what its tools copy goes to clipboard; its ad blocking
+// is adFilters', counting adRequests' blocks.
+inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &privateTabs, filtering::AdFilterService &adFilters,
+                                                   filtering::AdRequestFilter &adRequests,
+                                                   platform::Clipboard &clipboard = quietDesktop().clipboard)
 {
     return {.started = [](browser::PlatformBrowserPageState *) {},
             .disposed = [](browser::PlatformBrowserPageState *) {},
@@ -65,7 +91,15 @@ inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &p
             .privateTabs = privateTabs,
             .launcher = quietDesktop().launcher,
             .clipboard = clipboard,
-            .secrets = quietDesktop().secrets};
+            .secrets = quietDesktop().secrets,
+            .adFilters = adFilters,
+            .adRequests = adRequests};
+}
+
+inline browser::PageNeighbours quietPageNeighbours(browser::LockedPrivateTabs &privateTabs, PageFilters &filters,
+                                                   platform::Clipboard &clipboard = quietDesktop().clipboard)
+{
+    return quietPageNeighbours(privateTabs, filters.adFilters, filters.adRequests, clipboard);
 }
 
 // A browser page for a test of a single page, over a runtime of its own (or over the services the
@@ -75,28 +109,44 @@ public:
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime()
-        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs, ownFilters, ownRequests), parent)
     {
     }
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::RuntimeServices services,
                     QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime(services)
-        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs, ownFilters, ownRequests), parent)
     {
     }
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, filtering::UserScriptService &scripts,
                     QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime(scripts)
-        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs, ownFilters, ownRequests), parent)
+    {
+    }
+    // A page whose ad blocking, and its runtime's, is the filters a test installed.
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, filtering::UserScriptService &scripts,
+                    filtering::AdFilterService &filters, filtering::AdRequestFilter &requests, QObject *parent = nullptr)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime(scripts, filters)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs, filters, requests), parent)
+    {
+    }
+    TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::ExtensionServer &server,
+                    filtering::UserScriptService &scripts, filtering::AdFilterService &filters, filtering::AdRequestFilter &requests,
+                    QObject *parent = nullptr)
+        : UnkeptPrivateTabs()
+        , OwnExtensionRuntime(server, scripts, filters)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs, filters, requests), parent)
     {
     }
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, extensions::ExtensionServer &server,
                     filtering::UserScriptService &scripts, QObject *parent = nullptr)
         : UnkeptPrivateTabs()
         , OwnExtensionRuntime(server, scripts)
-        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs), parent)
+        , PlatformBrowserPageState(library, std::move(factory), *runtime, quietPageNeighbours(unkeptTabs, ownFilters, ownRequests), parent)
     {
     }
     TestBrowserPage(browser::BrowsingLibrary *library, ControllerFactory factory, browser::PageNeighbours neighbours,

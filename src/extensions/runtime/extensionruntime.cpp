@@ -11,6 +11,7 @@
 #include "extensions/pageextensioninstalls.h"
 #include "browser/tablistmodel.h"
 #include "extensions/extensionserver.h"
+#include "filtering/adfilterservice.h"
 #include "filtering/adrequestfilter.h"
 #include "filtering/hostpermissions.h"
 #include "filtering/userscriptservice.h"
@@ -77,12 +78,18 @@ ExtensionRuntime::ExtensionRuntime(RuntimeServices services, QObject *parent)
                     }
                     return nullptr;
                 },
-                .rulesChanged = [this] { invalidateExtensionEarlyBundle(); }},
+                .rulesChanged =
+                    [this] {
+                        m_services.adFilters.noteRequestEntriesChanged();
+                        invalidateExtensionEarlyBundle();
+                    }},
                services.scripts)
     , m_earlyBundle({.mounted = [this] { return mounted(); },
                      .tabs = [this] { return tabs()->tabs(); },
                      .emulatedEntries = [this](bool forPrivate) { return emulatedNetworkRuleScripts(forPrivate); },
-                     .verificationPage = [this](const browser::BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); }})
+                     .verificationPage = [this](const browser::BrowserTab *tab, const QUrl &url) { return isVerificationSafeForTab(tab, url); },
+                     .allowlistedHosts = [this] { return m_services.adFilters.allowlistedHosts(); },
+                     .isAllowlisted = [this](const QString &host) { return m_services.adFilters.isAllowlisted(host); }})
     , m_tabActions({.mounted = [this] { return mounted(); },
                     .tabs = [this] { return tabs(); },
                     .currentIndex = [this] { return currentIndex(); },

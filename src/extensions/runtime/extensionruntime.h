@@ -42,6 +42,7 @@ namespace corvane::webview {
 class CookieMirror;
 }
 namespace corvane::filtering {
+class AdFilterService;
 class UserScriptService;
 }
 namespace corvane::browser {
@@ -74,6 +75,9 @@ struct RuntimeServices {
     filtering::UserScriptService &scripts;
     // Where the extensions' downloads go.
     downloads::CentralDownloadManager &downloads;
+    // The ad filter, whose allowlist the pages' request rules skip and whose request rules follow
+    // an extension moved to the engine.
+    filtering::AdFilterService &adFilters;
 };
 
 // The extension runtime of the profile, a face over its owners: user scripts and content scripts in
