@@ -1117,7 +1117,8 @@ void themesPins()
     addPin(themes, at("ar"), "bg_amsterdam", Pin::Equals, s("أمستردام"));
     const QStringList wordedNames{QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es"),
                                   QStringLiteral("ru"), QStringLiteral("ja"), QStringLiteral("zh"), QStringLiteral("zh_TW"),
-                                  QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr")};
+                                  QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr"),
+                                  QStringLiteral("ko"), QStringLiteral("hi")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr")};
     QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
     sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
