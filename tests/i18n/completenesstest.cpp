@@ -1118,9 +1118,11 @@ void themesPins()
     const QStringList wordedNames{QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es"),
                                   QStringLiteral("ru"), QStringLiteral("ja"), QStringLiteral("zh"), QStringLiteral("zh_TW"),
                                   QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr"),
-                                  QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl")};
+                                  QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
+                                  QStringLiteral("sv"), QStringLiteral("da")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
-                                         QStringLiteral("nl"), QStringLiteral("pl")};
+                                         QStringLiteral("nl"), QStringLiteral("pl"),
+                                         QStringLiteral("sv"), QStringLiteral("da")};
     QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
     sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
     sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
