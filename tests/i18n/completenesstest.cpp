@@ -347,7 +347,7 @@ void CompletenessTest::statedCounts_data()
     row("link_storage", "main", 36, "68x36");
     row("themes", "collection", 36, "5x36");
     row("themes", "photo", 35, "294x35");
-    row("themes", "localized", 36, "324x19 320x15 335x1 183x1");
+    row("themes", "localized", 36, "324x19 320x15 335x1 315x1");
     row("themes", "curated", 35, "65x35");
     row("themes", "wallpaper", 36, "169x15 168x21");
     row("themes", "zh_tw", 1, "32x1");
@@ -1091,10 +1091,10 @@ void themesPins()
 {
     const char *themes = "themes";
     const auto at = [](const char *section) { return QString::fromLatin1(section); };
-    // The auto-change title: English where the table keeps it, translated elsewhere, the Taiwan
-    // wording in zh_TW.
+    // The auto-change title: translated in each language, the Taiwan wording in zh_TW.
     addPin(themes, at("en"), "bg_auto_switch", Pin::Equals, QStringLiteral("Auto change wallpaper"));
-    addPin(themes, at("pl"), "bg_auto_switch", Pin::Equals, QStringLiteral("Auto change wallpaper"));
+    addPin(themes, at("pl"), "bg_auto_switch", Pin::Equals, s("Automatycznie zmieniaj tapetę"));
+    addPin(themes, at("he"), "bg_auto_switch", Pin::HeldAndTranslated);
     addPin(themes, at("fr"), "bg_auto_switch", Pin::HeldAndTranslated);
     addPin(themes, at("zh_TW"), "bg_auto_switch", Pin::Equals, s("自動更換背景"));
     // The adjust button: the short English, and the translations of the longer wording.
@@ -1109,18 +1109,44 @@ void themesPins()
     addPin(themes, at("pt_BR"), "bg_add_photo", Pin::Equals, QStringLiteral("Adicionar sua foto"));
     for (const char *key : {"bg_category_ossel", "bg_category_videos", "bg_ossel_video", "bg_ossel_image", "bg_pexels_gradient"})
         addPin(themes, at("pt_BR"), key, Pin::SameAs, QStringLiteral("pt"));
-    // Names that read the same in every language.
+    // Background names: each language that words them holds its own, place names as the language
+    // writes them (German keeps "Amsterdam", Arabic writes it in its script); the others still read
+    // the English name.
+    addPin(themes, at("de"), "bg_amber_fade", Pin::Equals, s("Bernsteinverlauf"));
+    addPin(themes, at("de"), "bg_ancient_oak", Pin::Equals, s("Alte Eiche"));
+    addPin(themes, at("ar"), "bg_amsterdam", Pin::Equals, s("أمستردام"));
+    const QStringList wordedNames{QStringLiteral("ar"), QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("es"),
+                                  QStringLiteral("ru"), QStringLiteral("ja"), QStringLiteral("zh"), QStringLiteral("zh_TW"),
+                                  QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr"),
+                                  QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
+                                  QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
+    const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
+                                         QStringLiteral("nl"), QStringLiteral("pl"),
+                                         QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
     QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
     sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
     sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
     for (const QString &section : std::as_const(sections)) {
-        addPin(themes, section, "bg_amber_fade", Pin::Equals, QStringLiteral("Amber Fade"));
+        const bool worded = wordedNames.contains(section);
+        if (worded) {
+            addPin(themes, section, "bg_amber_fade", Pin::HeldAndTranslated);
+            // Brazilian Portuguese has no curated table and reads Portugal's.
+            if (section == QLatin1String("pt_BR"))
+                addPin(themes, section, "bg_unsplash_misty_waterfall", Pin::Equals, s("Cascata enevoada"));
+            else
+                addPin(themes, section, "bg_unsplash_misty_waterfall", Pin::HeldAndTranslated);
+        } else {
+            addPin(themes, section, "bg_amber_fade", Pin::Equals, QStringLiteral("Amber Fade"));
+        }
         // The gradient and workspace names are translated: each language holds its own.
         if (section == QLatin1String("en"))
             addPin(themes, section, "bg_blue_mesh", Pin::Equals, QStringLiteral("Blue Mesh"));
         else
             addPin(themes, section, "bg_blue_mesh", Pin::HeldAndTranslated);
-        addPin(themes, section, "bg_amsterdam", Pin::Equals, QStringLiteral("Amsterdam"));
+        if (worded && !amsterdamAsEnglish.contains(section))
+            addPin(themes, section, "bg_amsterdam", Pin::HeldAndTranslated);
+        else
+            addPin(themes, section, "bg_amsterdam", Pin::Equals, QStringLiteral("Amsterdam"));
         addPin(themes, section, "source_unsplash", Pin::Equals, QStringLiteral("Unsplash"));
         // The Ossel texts keep the assistant's name.
         for (const char *key : {"bg_category_ossel", "bg_ossel_video", "bg_ossel_image"})

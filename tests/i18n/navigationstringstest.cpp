@@ -307,10 +307,12 @@ void NavigationStringsTest::themesTexts_data()
     QTest::addRow("radiant petals en") << loc("en") << s("bg_unsplash_radiant_petals") << s("Canna Bloom");
     QTest::addRow("radiant petals uk") << loc("uk") << s("bg_unsplash_radiant_petals") << s("Radiant Petals");
     QTest::addRow("auto switch en") << loc("en") << s("bg_auto_switch") << s("Auto change wallpaper");
-    QTest::addRow("auto switch English in pl") << loc("pl") << s("bg_auto_switch") << s("Auto change wallpaper");
+    QTest::addRow("auto switch in pl") << loc("pl") << s("bg_auto_switch") << s("Automatycznie zmieniaj tapetę");
     QTest::addRow("adjust en") << loc("en") << s("bg_adjust") << s("Adjust");
     QTest::addRow("blue mesh") << loc("ko") << s("bg_blue_mesh") << s("블루 메시");
     QTest::addRow("amsterdam") << loc("fr") << s("bg_amsterdam") << s("Amsterdam");
+    QTest::addRow("amsterdam in ar") << loc("ar") << s("bg_amsterdam") << s("أمستردام");
+    QTest::addRow("ancient oak in de") << loc("de") << s("bg_ancient_oak") << s("Alte Eiche");
     QTest::addRow("amber fade") << loc("he") << s("bg_amber_fade") << s("Amber Fade");
     QTest::addRow("add photo in pt_BR") << loc("pt", "BR") << s("bg_add_photo") << s("Adicionar sua foto");
 }
