@@ -299,7 +299,7 @@ Page {
                 font.bold: true
                 font.pixelSize: 17
                 text: (editSheet.editingId === "" ? "\u2295 " : "\u270E ") + (editSheet.editingId === "" ? page.t("save_a_link") : page.t("edit_link_header"))
-                color: page.accent
+                color: ThemeColorService.readableOn(page.accent, editSheet.backgroundColor)
             }
             ThemeTextField {
                 id: urlField
