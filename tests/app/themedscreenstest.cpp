@@ -1332,7 +1332,8 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
     // Questions and fields of the screens' dialogs: the PIN the gallery asks for before a first move
     // to the locked folder, the locked folder's change of PIN (their fields empty, so that their
     // hints show), the audio library's questions and its playlist's new name, the questions before
-    // a saved link, an online playlist and an extension go, and an extension's install error.
+    // a saved link, an online playlist and an extension go, and an extension's install error; the
+    // editors of a new saved link and of a new assistant server, their fields empty under their hints.
     for (const bool dark : {true, false})
         for (const auto &[name, screen] : {std::pair{"gallery's PIN set-up", "asked:gallery:pinSetupDialog"},
                                            std::pair{"locked folder's change of PIN", "asked:lockedFolder:changePinDialog"},
@@ -1342,7 +1343,9 @@ void ThemedScreensTest::contrastRowsOf(const QString &language, bool inDark)
                                            std::pair{"saved link's question before it goes", "asked:savedLinks:deleteDialog"},
                                            std::pair{"online playlist's question before it goes", "asked:onlinePlaylists:deleteDialog"},
                                            std::pair{"extension's question before it goes", "asked:installedExtensions:extensionRemoveDialog"},
-                                           std::pair{"extension's install error", "asked:installedExtensions:extensionInstallError"}}) {
+                                           std::pair{"extension's install error", "asked:installedExtensions:extensionInstallError"},
+                                           std::pair{"saved links' editor of a new link", "asked:savedLinks:editSheet"},
+                                           std::pair{"assistant's editor of a new server", "asked:assistantServers:mcpEditor"}}) {
             const char *theme = dark ? "dark" : "light";
             table.add("%s, %s", name, theme) << QString::fromLatin1(screen) << dark << false << false << QString();
             for (const char *locale : {"de", "ar"})

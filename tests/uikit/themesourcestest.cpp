@@ -5,6 +5,9 @@
 // A Material button is never highlighted: the style letters a highlighted button white on whatever
 // accent it is filled with, so the kit's accent button draws the main step of a screen instead;
 // nor does a button paint the accent as its own ground, for the same button draws that too.
+// A field's hint is in the theme's secondary text colour (the style's own hint colour is too pale on
+// the theme's grounds), and a dialog's button box holds the kit's flat dialog buttons, not the
+// style's raised ones, on whose grey the box's accent lettering does not read.
 
 #include <QDirIterator>
 #include <QFileInfo>
@@ -30,6 +33,12 @@ private slots:
     void accentGroundsFound_data();
     void accentGroundsFound();
     void noButtonPaintsItsOwnAccentGround();
+    void palePlaceholdersFound_data();
+    void palePlaceholdersFound();
+    void everyHintTakesTheThemeColour();
+    void plainDialogButtonsFound_data();
+    void plainDialogButtonsFound();
+    void noDialogBoxHoldsAPlainButton();
 };
 
 // The scanner's patterns are raw strings, which moc's tokenizer does not read.
@@ -280,6 +289,88 @@ QHash<QString, QString> everyView()
     return views;
 }
 
+
+// An object a view opens: its type, the line (from 1) it opens on, how deep it lies, the type of the
+// object it lies in, and the properties it binds itself.
+struct ViewObject {
+    QString type;
+    int line = 0;
+    int depth = 0;
+    QString parentType;
+    QSet<QString> binds;
+};
+
+// Every object of a view (groups and blocks left out), in the order they close.
+QList<ViewObject> objectsOf(const QString &text)
+{
+    // A binding begins a line or follows the object's brace or a semicolon.
+    static const QRegularExpression binding(QStringLiteral(R"([ \t]*([\w.]+)\s*:)"));
+    const QString code = codeOf(text);
+    QList<ViewObject> open;
+    QList<ViewObject> objects;
+    int line = 1;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const QChar c = code.at(i);
+        if (c == u'\n')
+            ++line;
+        if (c == u'{') {
+            ViewObject object{objectTypeAt(code, i), line, int(open.size()), {}, {}};
+            for (auto it = open.crbegin(); it != open.crend() && object.parentType.isEmpty(); ++it)
+                object.parentType = it->type;
+            open.append(object);
+        } else if (c == u'}' && !open.isEmpty()) {
+            if (!open.last().type.isEmpty())
+                objects.append(open.last());
+            open.removeLast();
+        }
+        if ((c == u'{' || c == u';' || c == u'\n') && !open.isEmpty() && !open.last().type.isEmpty())
+            if (const QRegularExpressionMatch set = binding.match(code, i + 1, QRegularExpression::NormalMatch,
+                                                                  QRegularExpression::AnchorAtOffsetMatchOption);
+                set.hasMatch())
+                open.last().binds.insert(set.captured(1));
+    }
+    return objects;
+}
+
+// The types given and every view whose root is one of them (or one of those, and so on).
+QSet<QString> typesRootedOn(QSet<QString> types, const QHash<QString, QString> &roots)
+{
+    for (bool grew = true; grew;) {
+        grew = false;
+        for (auto it = roots.cbegin(); it != roots.cend(); ++it)
+            if (types.contains(it.value()) && !types.contains(it.key()))
+                types.insert(it.key()), grew = true;
+    }
+    return types;
+}
+
+// The lines (from 1) of a view where a field of one of the types given shows a hint in the style's
+// pale colour: it sets `placeholderText` and no `placeholderTextColor`, and its type (one of
+// `themed`) does not set it either.
+QList<int> palePlaceholderLines(const QString &text, const QSet<QString> &fields, const QSet<QString> &themed)
+{
+    QList<int> lines;
+    for (const ViewObject &object : objectsOf(text))
+        if (fields.contains(object.type) && !themed.contains(object.type)
+            && object.binds.contains(QStringLiteral("placeholderText"))
+            && !object.binds.contains(QStringLiteral("placeholderTextColor")))
+            lines.append(object.line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+// The lines (from 1) of a view where a dialog's button box holds one of the style's own buttons.
+QList<int> plainDialogButtonLines(const QString &text)
+{
+    static const QSet<QString> plain{QStringLiteral("Button"), QStringLiteral("RoundButton")};
+    QList<int> lines;
+    for (const ViewObject &object : objectsOf(text))
+        if (object.parentType == u"DialogButtonBox" && plain.contains(object.type))
+            lines.append(object.line);
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 } // namespace
 #endif
 
@@ -455,6 +546,99 @@ void ThemeSourcesTest::noButtonPaintsItsOwnAccentGround()
         view += QStringLiteral(" (line %1)").arg(where.value(view.section(u':', 0, 0)).join(QStringLiteral(", ")));
     QVERIFY2(more.isEmpty(), qPrintable(QStringLiteral("buttons that paint their own accent ground (use AccentButton):\n") + more.join(u'\n')));
     QVERIFY2(fewer.isEmpty(), qPrintable(QStringLiteral("lower these lines of data/accentgrounds.txt:\n") + fewer.join(u'\n')));
+}
+
+void ThemeSourcesTest::palePlaceholdersFound_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QList<int>>("lines");
+    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    QTest::addRow("a field with a hint") << head + QStringLiteral("Item {\n    TextField {\n        placeholderText: \"Name\"\n    }\n}\n") << QList<int>{4};
+    QTest::addRow("a field on one line") << head + QStringLiteral("Row { TextField { id: name; placeholderText: hint; focus: true } }\n") << QList<int>{3};
+    QTest::addRow("a text area, by its qualified name") << head + QStringLiteral("Controls.TextArea {\n    placeholderText: page.hint\n}\n") << QList<int>{3};
+    QTest::addRow("a view whose root is a field") << head + QStringLiteral("Item {\n    IconTextField { placeholderText: hint }\n}\n") << QList<int>{4};
+    QTest::addRow("with the theme's colour") << head + QStringLiteral("TextField {\n    placeholderText: hint\n    placeholderTextColor: ScreenTheme.colors.textSecondary\n}\n") << QList<int>{};
+    QTest::addRow("the kit's field") << head + QStringLiteral("Item {\n    ThemeTextField { placeholderText: hint }\n}\n") << QList<int>{};
+    QTest::addRow("a field without a hint") << head + QStringLiteral("TextField {\n    text: \"x\"\n}\n") << QList<int>{};
+    QTest::addRow("the hint set on the field's child") << head + QStringLiteral("TextField {\n    Label { placeholderText: hint }\n}\n") << QList<int>{};
+    QTest::addRow("the colour set in a group inside") << head + QStringLiteral("TextField {\n    placeholderText: hint\n    font { placeholderTextColor: pale }\n}\n") << QList<int>{3};
+    QTest::addRow("a comment and a string") << head + QStringLiteral("TextField {\n    // placeholderTextColor: x\n    text: \"placeholderTextColor: x\"\n    placeholderText: hint\n}\n") << QList<int>{3};
+}
+
+void ThemeSourcesTest::palePlaceholdersFound()
+{
+    QFETCH(QString, view);
+    QFETCH(QList<int>, lines);
+    const QHash<QString, QString> roots{{QStringLiteral("IconTextField"), QStringLiteral("TextField")},
+                                        {QStringLiteral("ThemeTextField"), QStringLiteral("TextField")}};
+    const QSet<QString> fields = typesRootedOn({QStringLiteral("TextField"), QStringLiteral("TextArea")}, roots);
+    QCOMPARE(palePlaceholderLines(view, fields, {QStringLiteral("ThemeTextField")}), lines);
+}
+
+// Every view's fields, the style's and ours: a field with a hint is one of the kit's (whose root
+// sets the theme's colour) or sets a colour itself.
+void ThemeSourcesTest::everyHintTakesTheThemeColour()
+{
+    const QHash<QString, QString> views = everyView();
+    QVERIFY(views.size() > 100);
+    const QHash<QString, QString> roots = viewRoots(views);
+    const QSet<QString> fields = typesRootedOn({QStringLiteral("TextField"), QStringLiteral("TextArea")}, roots);
+    // The views whose root sets the hint's colour, and those built on them.
+    QSet<QString> colouring;
+    for (auto it = views.cbegin(); it != views.cend(); ++it) {
+        const QList<ViewObject> objects = objectsOf(it.value());
+        const auto root = std::find_if(objects.cbegin(), objects.cend(), [](const ViewObject &o) { return o.depth == 0; });
+        if (root != objects.cend() && root->binds.contains(QStringLiteral("placeholderTextColor")))
+            colouring.insert(QFileInfo(it.key()).completeBaseName());
+    }
+    const QSet<QString> themed = typesRootedOn(colouring, roots);
+    QVERIFY(themed.contains(QStringLiteral("ThemeTextField")));
+    QVERIFY(themed.contains(QStringLiteral("ThemeTextArea")));
+    QVERIFY(themed.contains(QStringLiteral("IconTextField")));
+    QStringList offenders;
+    for (auto it = views.cbegin(); it != views.cend(); ++it)
+        for (const int line : palePlaceholderLines(it.value(), fields, themed))
+            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(line);
+    offenders.sort();
+    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 hints in the style's pale colour (use ThemeTextField or ThemeTextArea): ").arg(offenders.size())
+                                             + offenders.join(u' ')));
+}
+
+void ThemeSourcesTest::plainDialogButtonsFound_data()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QList<int>>("lines");
+    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    QTest::addRow("a raised button in a footer") << head + QStringLiteral("Dialog {\n    footer: DialogButtonBox {\n        Button { text: \"OK\" }\n    }\n}\n") << QList<int>{5};
+    QTest::addRow("flat, still the style's") << head + QStringLiteral("DialogButtonBox {\n    Button {\n        flat: true\n        text: \"OK\"\n    }\n}\n") << QList<int>{4};
+    QTest::addRow("two on one line, by a qualified name") << head + QStringLiteral("Controls.DialogButtonBox { Button { text: a } Controls.Button { text: b } }\n") << QList<int>{3, 3};
+    QTest::addRow("a round button") << head + QStringLiteral("DialogButtonBox {\n    RoundButton { text: \"+\" }\n}\n") << QList<int>{4};
+    QTest::addRow("the kit's buttons") << head + QStringLiteral("DialogButtonBox {\n    DialogButton { text: a }\n    AccentButton { text: b }\n    DestructiveButton { text: c }\n}\n") << QList<int>{};
+    QTest::addRow("a button outside the box") << head + QStringLiteral("Dialog {\n    Button { text: a }\n    footer: DialogButtonBox { standardButtons: Dialog.Ok }\n}\n") << QList<int>{};
+    QTest::addRow("a button inside a box's child") << head + QStringLiteral("DialogButtonBox {\n    DialogButton {\n        Button { text: a }\n    }\n}\n") << QList<int>{};
+    QTest::addRow("a comment and a string") << head + QStringLiteral("DialogButtonBox {\n    // Button { text: a }\n    DialogButton { text: \"Button { }\" }\n}\n") << QList<int>{};
+}
+
+void ThemeSourcesTest::plainDialogButtonsFound()
+{
+    QFETCH(QString, view);
+    QFETCH(QList<int>, lines);
+    QCOMPARE(plainDialogButtonLines(view), lines);
+}
+
+// Every dialog's button box holds the kit's buttons (the flat dialog button, or the accent and the
+// destructive button for a filled step), never the style's plain one, which is raised.
+void ThemeSourcesTest::noDialogBoxHoldsAPlainButton()
+{
+    const QHash<QString, QString> views = everyView();
+    QVERIFY(views.size() > 100);
+    QStringList offenders;
+    for (auto it = views.cbegin(); it != views.cend(); ++it)
+        for (const int line : plainDialogButtonLines(it.value()))
+            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(line);
+    offenders.sort();
+    QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 plain buttons in a dialog's button box (use DialogButton): ").arg(offenders.size())
+                                             + offenders.join(u' ')));
 }
 
 QTEST_GUILESS_MAIN(ThemeSourcesTest)

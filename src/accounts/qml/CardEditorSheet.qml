@@ -49,7 +49,7 @@ ResponsiveBottomSheet {
         Layout.fillWidth: true
         spacing: 4
         Label { text: field.label; textFormat: Text.PlainText; font.pixelSize: 12; color: sheet.textColor }
-        TextField {
+        ThemeTextField {
             id: input
             Layout.fillWidth: true
             placeholderText: field.hint

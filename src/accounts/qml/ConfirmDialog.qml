@@ -29,15 +29,13 @@ Dialog {
         wrapMode: Text.WordWrap
     }
     footer: DialogButtonBox {
-        Button {
+        DialogButton {
             objectName: "confirmCancel"
-            flat: true
             text: dialog.cancelText
             onClicked: dialog.close()
         }
-        Button {
+        DialogButton {
             objectName: "confirmAccept"
-            flat: true
             text: dialog.confirmText
             font.bold: true
             Material.foreground: dialog.accent

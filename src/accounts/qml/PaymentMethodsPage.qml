@@ -145,7 +145,7 @@ SubPage {
             wrapMode: Text.WordWrap
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: page.p("pm_cancel"); onClicked: removeDialog.close() }
+            DialogButton { text: page.p("pm_cancel"); onClicked: removeDialog.close() }
             DestructiveButton {
                 objectName: "confirmRemoveCard"
                 text: page.p("pm_remove")
@@ -174,7 +174,7 @@ SubPage {
             wrapMode: Text.WordWrap
         }
         footer: DialogButtonBox {
-            Button { flat: true; text: page.p("pm_cancel"); onClicked: clearDialog.close() }
+            DialogButton { text: page.p("pm_cancel"); onClicked: clearDialog.close() }
             DestructiveButton {
                 objectName: "confirmRemoveAllCards"
                 text: page.p("pm_clear_all")

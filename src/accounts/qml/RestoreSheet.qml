@@ -64,7 +64,7 @@ ResponsiveBottomSheet {
                 text: Catalog.text("account", "account_restore_subtitle")
                 color: sheet.secondaryColor
             }
-            TextField {
+            ThemeTextField {
                 objectName: "restoreCodeField"
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter

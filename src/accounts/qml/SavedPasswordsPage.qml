@@ -156,8 +156,7 @@ SubPage {
             }
         }
         footer: DialogButtonBox {
-            Button {
-                flat: true
+            DialogButton {
                 text: page.d("dt_cancel")
                 onClicked: detail.close()
             }
@@ -180,8 +179,7 @@ SubPage {
         width: Math.min(420, parent ? parent.width - 48 : 420)
         title: Catalog.text("data_transfer", "dt_delete_confirm", {host: deleteDialog.host})
         footer: DialogButtonBox {
-            Button {
-                flat: true
+            DialogButton {
                 text: page.d("dt_cancel")
                 onClicked: deleteDialog.close()
             }
@@ -212,8 +210,7 @@ SubPage {
             wrapMode: Text.WordWrap
         }
         footer: DialogButtonBox {
-            Button {
-                flat: true
+            DialogButton {
                 text: page.d("dt_cancel")
                 onClicked: deleteAllDialog.close()
             }

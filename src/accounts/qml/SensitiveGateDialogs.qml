@@ -72,9 +72,8 @@ Item {
                 }
             }
             footer: DialogButtonBox {
-                Button {
+                DialogButton {
                     objectName: "sensitivePinCancel"
-                    flat: true
                     text: host.lf("cancel")
                     onClicked: SensitiveActionGate.cancelPin()
                 }
@@ -104,9 +103,8 @@ Item {
                 wrapMode: Text.WordWrap
             }
             footer: DialogButtonBox {
-                Button {
+                DialogButton {
                     objectName: "sensitiveSetupNotNow"
-                    flat: true
                     text: host.st("gate_setup_lock_not_now")
                     onClicked: setupDialog.close()
                 }

@@ -34,7 +34,7 @@ Dialog {
     onAboutToShow: field.text = dialog.initialText
     onOpened: field.forceActiveFocus()
 
-    TextField {
+    ThemeTextField {
         id: field
         objectName: "promptField"
         width: parent.width
@@ -42,15 +42,13 @@ Dialog {
         onAccepted: dialog.answer()
     }
     footer: DialogButtonBox {
-        Button {
+        DialogButton {
             objectName: "promptCancel"
-            flat: true
             text: dialog.cancelLabel
             onClicked: dialog.close()
         }
-        Button {
+        DialogButton {
             objectName: "promptAction"
-            flat: true
             font.bold: true
             text: dialog.actionLabel
             onClicked: dialog.answer()

@@ -197,14 +197,14 @@ SubPage {
                 color: page.textColor
                 text: page.t(editor.existingId !== "" ? "mcp_edit_server" : "mcp_add_server")
             }
-            TextField {
+            ThemeTextField {
                 id: nameField
                 objectName: "mcpFieldName"
                 Layout.fillWidth: true
                 placeholderText: page.t("mcp_field_name_hint")
                 inputMethodHints: Qt.ImhNoPredictiveText | Qt.ImhNoAutoUppercase
             }
-            TextField {
+            ThemeTextField {
                 id: urlField
                 objectName: "mcpFieldUrl"
                 Layout.fillWidth: true
@@ -218,7 +218,7 @@ SubPage {
                 font.pixelSize: 12
                 text: editor.urlError
             }
-            TextField {
+            ThemeTextField {
                 id: tokenField
                 objectName: "mcpFieldToken"
                 Layout.fillWidth: true
@@ -273,15 +273,13 @@ SubPage {
             text: confirm.server ? confirm.server.name : ""
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 objectName: "mcpDeleteNo"
-                flat: true
                 text: page.t("mcp_cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 objectName: "mcpDeleteYes"
-                flat: true
                 text: page.t("mcp_delete")
                 Material.foreground: ScreenTheme.colors.errorText
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole

@@ -333,7 +333,7 @@ Popup {
             ScrollView {
                 Layout.fillWidth: true
                 Layout.maximumHeight: 120
-                TextArea {
+                ThemeTextArea {
                     id: inputField
                     objectName: "osselInput"
                     placeholderText: sheet.t("ossel_input_hint")

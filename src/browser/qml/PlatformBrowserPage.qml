@@ -327,11 +327,9 @@ Item {
                 placeholderTextColor: ScreenTheme.colors.textSecondary
                 onAccepted: playlistNamer.accept()
             }
-            // Flat, as the box letters its buttons in the accent, which reads on the dialog's ground
-            // and not on a raised button's grey.
             footer: DialogButtonBox {
-                Button { flat: true; objectName: "cancelName"; text: root.state.media.playlistText("vid_lp_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-                Button { flat: true; objectName: "saveName"; text: root.state.media.playlistText("vid_lp_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+                DialogButton { objectName: "cancelName"; text: root.state.media.playlistText("vid_lp_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+                DialogButton { objectName: "saveName"; text: root.state.media.playlistText("vid_lp_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
             }
             onAccepted: root.state.media.addPillVideoToNewPlaylist(nameField.text)
         }

@@ -238,15 +238,13 @@ Rectangle {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 objectName: "accountSignOutCancel"
-                flat: true
                 text: tile.t("cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 objectName: "accountSignOutConfirm"
-                flat: true
                 text: tile.t("sign_out")
                 contentItem: Label {
                     text: parent.text

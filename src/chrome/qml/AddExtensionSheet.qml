@@ -52,7 +52,7 @@ ResponsiveBottomSheet {
                 color: sheet.textColour
             }
         }
-        TextField {
+        ThemeTextField {
             id: address
             objectName: "extensionAddress"
             Layout.fillWidth: true

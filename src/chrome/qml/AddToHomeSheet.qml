@@ -94,7 +94,7 @@ ResponsiveBottomSheet {
                 color: sheet.textColour
             }
         }
-        TextField {
+        ThemeTextField {
             id: nameField
             objectName: "addToHomeName"
             Layout.fillWidth: true
@@ -104,7 +104,7 @@ ResponsiveBottomSheet {
             inputMethodHints: Qt.ImhNoAutoUppercase
             onTextEdited: dialogState.name = nameField.text
         }
-        TextField {
+        ThemeTextField {
             id: urlField
             objectName: "addToHomeUrl"
             Layout.fillWidth: true

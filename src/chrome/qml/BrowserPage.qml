@@ -414,10 +414,9 @@ Page {
                     wrapMode: Text.Wrap
                 }
                 footer: DialogButtonBox {
-                    Button {
+                    DialogButton {
                         objectName: "siteConnectionOk"
                         text: Catalog.text("bookmark", "ext_ok")
-                        flat: true
                         DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
                     }
                 }
@@ -456,10 +455,9 @@ Page {
                 }
                 footer: DialogButtonBox {
                     background: Item {}
-                    Button {
+                    DialogButton {
                         objectName: "clearSiteCookiesCancel"
                         text: Catalog.text("browser_extra", "common_cancel")
-                        flat: true
                         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                     }
                     DestructiveButton {
@@ -510,9 +508,8 @@ Page {
                     width: Math.min(root.width - 96, 420)
                 }
                 footer: DialogButtonBox {
-                    Button {
+                    DialogButton {
                         objectName: "externalLinkCancel"
-                        flat: true
                         text: Catalog.text("browser_ui", "cancel")
                         DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                     }

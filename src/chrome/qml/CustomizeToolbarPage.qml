@@ -647,10 +647,9 @@ Page {
             wrapMode: Text.Wrap
         }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 objectName: "customizeResetCancel"
                 text: page.t("cancel")
-                flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
             AccentButton {

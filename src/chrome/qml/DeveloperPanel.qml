@@ -132,7 +132,7 @@ ResponsiveBottomSheet {
             Title { text: panel.t("dev_mode_full_intercepts_title") }
             Repeater { model: panel.panelState.allIntercepts; delegate: Row2 {} }
             Title { text: panel.t("dev_mode_run_js_label") }
-            TextArea {
+            ThemeTextArea {
                 id: scriptField
                 objectName: "devScriptInput"
                 Layout.fillWidth: true

@@ -543,9 +543,8 @@ Item {
                 }
             }
             footer: DialogButtonBox {
-                Button {
+                DialogButton {
                     objectName: "storeInstallCancel"
-                    flat: true
                     text: Catalog.text("browser_extra", "btn_cancel")
                     onClicked: installs.page.extensionInstalls.cancelStoreInstall()
                 }
@@ -579,16 +578,14 @@ Item {
                 }
             }
             footer: DialogButtonBox {
-                Button {
-                    flat: true
+                DialogButton {
                     text: Catalog.text("browser_extra", "crx_try_userscript")
                     onClicked: {
                         failureDialog.close()
                         installs.page.extensionInstalls.searchUserScriptInstead(failureDialog.storeName)
                     }
                 }
-                Button {
-                    flat: true
+                DialogButton {
                     text: Catalog.text("browser_extra", "btn_close")
                     onClicked: failureDialog.close()
                 }
@@ -622,8 +619,7 @@ Item {
                 wrapMode: Text.Wrap
             }
             footer: DialogButtonBox {
-                Button {
-                    flat: true
+                DialogButton {
                     text: Catalog.text("browser_extra", "btn_got_it")
                     onClicked: unsupportedDialog.close()
                 }

@@ -363,9 +363,8 @@ Page {
                 }
             }
             footer: DialogButtonBox {
-                Button {
+                DialogButton {
                     objectName: "reviewCancel"
-                    flat: true
                     text: Catalog.text("browser_extra", "ext_permission_cancel")
                     onClicked: review.close()
                 }
@@ -406,10 +405,8 @@ Page {
                 color: root.theme.textSecondary
             }
         }
-        // The dialogs' buttons are flat: the box letters them in the accent, which reads on the
-        // dialog's ground and not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { flat: true; text: Catalog.text("bookmark", "ext_ok"); onClicked: errorDialog.close() }
+            DialogButton { text: Catalog.text("bookmark", "ext_ok"); onClicked: errorDialog.close() }
         }
     }
 
@@ -430,10 +427,9 @@ Page {
         title: Catalog.text("bookmark", "ext_delete_confirm")
         Label { id: removeName; textFormat: Text.PlainText }
         footer: DialogButtonBox {
-            Button { flat: true; text: Catalog.text("browser_extra", "btn_cancel"); onClicked: removeDialog.close() }
-            Button {
+            DialogButton { text: Catalog.text("browser_extra", "btn_cancel"); onClicked: removeDialog.close() }
+            DialogButton {
                 objectName: "extensionRemoveConfirm"
-                flat: true
                 text: Catalog.text("bookmark", "ext_remove")
                 font.weight: Font.DemiBold
                 onClicked: {

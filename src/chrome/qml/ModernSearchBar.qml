@@ -322,7 +322,7 @@ Rectangle {
             color: root.voiceBusy ? root.theme.textSecondary : root.glyphTint
         }
 
-        TextField {
+        ThemeTextField {
             id: field
             objectName: "addressField"
             visible: root.editing

@@ -87,10 +87,9 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        DialogButton {
             objectName: "sitePermissionBlock"
             text: dialog.t("site_perm_block")
-            flat: true
             onClicked: {
                 dialog.allowed = false
                 dialog.close()

@@ -204,7 +204,7 @@ Page {
                     RowLayout {
                         Layout.fillWidth: true
                         Label { text: ">"; font.family: "monospace"; color: page.muted }
-                        TextField {
+                        ThemeTextField {
                             id: input
                             objectName: "evalInput"
                             Layout.fillWidth: true

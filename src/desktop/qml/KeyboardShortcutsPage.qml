@@ -172,7 +172,7 @@ Page {
         title: Catalog.text("browser_extra", "kbd_reset_title")
         Label { text: Catalog.text("browser_extra", "kbd_reset_body"); textFormat: Text.PlainText }
         footer: DialogButtonBox {
-            Button { objectName: "resetCancel"; text: Catalog.text("browser_extra", "common_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { objectName: "resetCancel"; text: Catalog.text("browser_extra", "common_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             AccentButton { objectName: "resetConfirm"; text: Catalog.text("browser_extra", "kbd_reset_all"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: editor.resetAll()

@@ -199,16 +199,14 @@ Page {
         title: page.b("notifications_clear_confirm_title")
         Label { text: Catalog.text("browser_extra", "common_action_irreversible"); wrapMode: Text.Wrap }
         footer: DialogButtonBox {
-            Button {
+            DialogButton {
                 objectName: "clearCancel"
                 text: Catalog.text("browser_extra", "common_cancel_caps")
-                flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
-            Button {
+            DialogButton {
                 objectName: "clearConfirm"
                 text: page.b("notifications_clear_confirm_action")
-                flat: true
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

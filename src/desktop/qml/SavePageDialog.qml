@@ -62,10 +62,9 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        DialogButton {
             objectName: "savePageCancel"
             text: dialog.t("save_page_cancel")
-            flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
     }

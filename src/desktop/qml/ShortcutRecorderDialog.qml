@@ -88,10 +88,9 @@ Dialog {
     }
 
     footer: DialogButtonBox {
-        Button {
+        DialogButton {
             objectName: "cancelButton"
             text: Catalog.text("browser_extra", "common_cancel")
-            flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         AccentButton {

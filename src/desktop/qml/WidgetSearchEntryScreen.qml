@@ -67,7 +67,7 @@ Page {
                 Layout.fillWidth: true
             }
 
-            TextField {
+            ThemeTextField {
                 id: field
                 objectName: "entryField"
                 Layout.fillWidth: true

@@ -93,7 +93,7 @@ Page {
                 ColumnLayout {
                     anchors.fill: parent
                     spacing: 10
-                    TextField {
+                    ThemeTextField {
                         id: field
                         objectName: "linkField"
                         Layout.fillWidth: true

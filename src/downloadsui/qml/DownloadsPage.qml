@@ -230,11 +230,9 @@ Page {
         focus: true
         title: page.t("delete_file_title")
         Label { id: body; textFormat: Text.PlainText }
-        // The dialogs' buttons are flat: their box letters them in the accent, which reads on the
-        // dialog's ground and not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { flat: true; text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteEntry(key, fromDisk)
     }
@@ -250,8 +248,8 @@ Page {
         title: page.t("delete_multiple_title", {count: pageState.selectedItems.length, files: files})
         Label { text: page.t("delete_multiple_message", {files: confirmDeleteMany.files}) }
         footer: DialogButtonBox {
-            Button { flat: true; text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteSelectedItems()
     }
@@ -279,8 +277,8 @@ Page {
         focus: true
         Label { text: page.t("open_file_message") }
         footer: DialogButtonBox {
-            Button { flat: true; text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
-            Button { flat: true; text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
+            DialogButton { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
+            DialogButton { text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
         }
     }
 
@@ -317,18 +315,16 @@ Page {
         focus: true
         Label { text: page.t(textChoice.savedPage ? "open_saved_page_message" : "open_file_message") }
         footer: DialogButtonBox {
-            Button {
-                flat: true
+            DialogButton {
                 visible: textChoice.savedPage
                 text: Catalog.text("link_storage", "open_in_browser")
                 onClicked: { textChoice.close(); page.browserPageRequested(pageState.fileUrl(textChoice.path)) }
             }
-            Button {
-                flat: true
+            DialogButton {
                 text: page.t(textChoice.savedPage ? "open_preview_text" : "open_preview")
                 onClicked: { textChoice.close(); preview.show(textChoice.path) }
             }
-            Button { flat: true; text: page.t("open_external_app_short"); onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
+            DialogButton { text: page.t("open_external_app_short"); onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
         }
     }
 

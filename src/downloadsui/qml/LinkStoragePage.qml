@@ -299,9 +299,9 @@ Page {
                 font.bold: true
                 font.pixelSize: 17
                 text: (editSheet.editingId === "" ? "\u2295 " : "\u270E ") + (editSheet.editingId === "" ? page.t("save_a_link") : page.t("edit_link_header"))
-                color: page.accent
+                color: ThemeColorService.readableOn(page.accent, editSheet.backgroundColor)
             }
-            TextField {
+            ThemeTextField {
                 id: urlField
                 objectName: "urlField"
                 Layout.fillWidth: true
@@ -309,7 +309,7 @@ Page {
                 Layout.rightMargin: 16
                 placeholderText: page.t("paste_url_here")
             }
-            TextField {
+            ThemeTextField {
                 id: titleField
                 objectName: "titleField"
                 Layout.fillWidth: true
@@ -379,9 +379,8 @@ Page {
         title: page.t("delete_link_title")
         Label { text: page.t("cannot_undo") }
         footer: DialogButtonBox {
-            // Flat, as the box letters it in the accent; the step that cannot be taken back in the
-            // theme's red, lettered in the ink that reads on it.
-            Button { flat: true; text: page.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            // The step that cannot be taken back in the theme's red, lettered in the ink that reads on it.
+            DialogButton { text: page.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             DestructiveButton { objectName: "confirmDelete"; text: page.t("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deleteLink(deleteDialog.linkId)

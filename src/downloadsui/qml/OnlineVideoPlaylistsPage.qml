@@ -246,11 +246,9 @@ Page {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
-        // Flat, as the box letters its buttons in the accent, which reads on the dialog's ground and
-        // not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { flat: true; objectName: "cancelDelete"; text: Catalog.text("audio_player", "cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; objectName: "confirmDelete"; text: Catalog.text("audio_player", "delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { objectName: "cancelDelete"; text: Catalog.text("audio_player", "cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { objectName: "confirmDelete"; text: Catalog.text("audio_player", "delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: pageState.deletePlaylist(deleteDialog.playlistId)
     }

@@ -59,9 +59,7 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
-        // Flat, as a dialog's buttons are: the box letters them in the accent, which reads on the
-        // dialog's own ground and not on a raised button's grey.
-        Button { flat: true; text: Catalog.text("download1", "rename_cancel"); onClicked: dialog.close() }
-        Button { flat: true; text: Catalog.text("download1", "rename_button"); onClicked: dialog.validate() }
+        DialogButton { text: Catalog.text("download1", "rename_cancel"); onClicked: dialog.close() }
+        DialogButton { text: Catalog.text("download1", "rename_button"); onClicked: dialog.validate() }
     }
 }

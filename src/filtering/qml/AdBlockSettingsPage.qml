@@ -318,8 +318,8 @@ SubPage {
         title: root.t("adblock_add_list_dialog")
         hint: "https://lists.example.com/list.txt"
         footer: DialogButtonBox {
-            Button { flat: true; text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: root.t("add"); Material.foreground: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: root.t("add"); Material.foreground: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addList(text) }
     }
@@ -330,7 +330,7 @@ SubPage {
         hint: root.t("custom_filters_dialog_hint")
         monospace: true
         footer: DialogButtonBox {
-            Button { flat: true; text: root.t("btn_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: root.t("btn_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             AccentButton { text: root.t("custom_filters_add"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addCustomRule(text) }
@@ -340,8 +340,8 @@ SubPage {
         title: root.t("adblock_allow_site_dialog")
         hint: "example.com"
         footer: DialogButtonBox {
-            Button { flat: true; text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: root.t("add"); Material.foreground: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: root.t("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: root.t("add"); Material.foreground: root.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted2: function(text) { adState.addAllowlisted(text) }
     }

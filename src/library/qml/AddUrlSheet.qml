@@ -68,7 +68,7 @@ ResponsiveBottomSheet {
         RowLayout {
             x: 16
             width: parent.width - 32
-            TextField {
+            ThemeTextField {
                 id: field
                 objectName: "addUrlField"
                 Layout.fillWidth: true

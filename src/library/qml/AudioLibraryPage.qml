@@ -740,11 +740,9 @@ Page {
         focus: true
         title: page.text("delete")
         Label { text: Catalog.text("gallery", "delete_confirmation"); wrapMode: Text.Wrap }
-        // The dialogs' buttons are flat: their box letters them in the accent, which reads on the
-        // dialog's ground and not on a raised button's grey.
         footer: DialogButtonBox {
-            Button { flat: true; text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; objectName: "confirmDelete"; text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { objectName: "confirmDelete"; text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: lib.deleteTrackFile(deleteDialog.path)
     }
@@ -760,8 +758,8 @@ Page {
         title: page.text("rename")
         TextField { id: renameField; placeholderText: page.text("playlist_name_hint"); placeholderTextColor: ScreenTheme.colors.textSecondary; focus: true }
         footer: DialogButtonBox {
-            Button { flat: true; text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: page.text("rename"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: page.text("rename"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: lib.renamePlaylist(renameDialog.playlistId, renameField.text)
     }
@@ -777,8 +775,8 @@ Page {
         title: page.text("confirm_delete")
         Label { text: page.text("confirm_delete_desc"); wrapMode: Text.Wrap }
         footer: DialogButtonBox {
-            Button { flat: true; text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { flat: true; text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.text("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: page.text("delete"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: lib.deletePlaylist(deletePlaylistDialog.playlistId)
     }

@@ -108,7 +108,7 @@ Column {
         x: 16
         width: body.width - 32
         spacing: 10
-        TextField {
+        ThemeTextField {
             id: nameField
             objectName: "playlistNameField"
             width: parent.width

@@ -113,7 +113,7 @@ Popup {
             font.bold: true
             color: sheet.textColor
         }
-        TextField {
+        ThemeTextField {
             id: urlField
             objectName: "shortcutUrlField"
             Layout.fillWidth: true

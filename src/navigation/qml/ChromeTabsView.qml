@@ -1118,9 +1118,9 @@ Item {
             }
         }
         footer: DialogButtonBox {
-            Button { objectName: "createGroupCancel"; text: view.t("tabs_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "createGroupConfirm"; text: view.t("tabs_create"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-                Material.background: createDialog.chosen; Material.foreground: ThemeColorService.textOn(createDialog.chosen) }
+            DialogButton { objectName: "createGroupCancel"; text: view.t("tabs_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            AccentButton { objectName: "createGroupConfirm"; text: view.t("tabs_create"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                fill: createDialog.chosen }
         }
         onAccepted: overview.createGroup(createDialog.members, nameField.text, createDialog.chosen)
     }
@@ -1152,7 +1152,7 @@ Item {
             color: view.menuText
         }
         footer: DialogButtonBox {
-            Button { text: view.t("tabs_cancel"); flat: true; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: view.t("tabs_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             AccentButton { objectName: "renameConfirm"; text: view.t("tabs_save"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: overview.renameGroup(renameDialog.groupId, renameField.text)

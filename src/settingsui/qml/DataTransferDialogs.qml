@@ -108,7 +108,7 @@ Item {
         }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: dialogs.d("dt_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: dialogs.d("dt_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
         }
         onClosed: if (!formatDialog.answered) dialogs.flows.answerFormat("")
     }
@@ -227,7 +227,7 @@ Item {
         contentItem: Label { text: dialogs.d("dt_restore_confirm"); textFormat: Text.PlainText; wrapMode: Text.Wrap; font.pixelSize: 14; lineHeight: 1.4; color: dialogs.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { objectName: "restoreCancel"; flat: true; text: dialogs.d("dt_cancel"); onClicked: restoreDialog.answer(false) }
+            DialogButton { objectName: "restoreCancel"; text: dialogs.d("dt_cancel"); onClicked: restoreDialog.answer(false) }
             AccentButton { objectName: "restoreConfirm"; text: dialogs.d("dt_restore_backup"); onClicked: restoreDialog.answer(true) }
         }
         onClosed: if (!restoreDialog.answered) dialogs.flows.answerRestore(false)
@@ -260,7 +260,7 @@ Item {
         }
         footer: DialogButtonBox {
             background: Item {}
-            Button { objectName: "importCancel"; flat: true; text: dialogs.d("dt_cancel"); onClicked: dialogs.flows.cancelImport() }
+            DialogButton { objectName: "importCancel"; text: dialogs.d("dt_cancel"); onClicked: dialogs.flows.cancelImport() }
         }
     }
     Dialog {
@@ -289,7 +289,7 @@ Item {
         }
         footer: DialogButtonBox {
             background: Item {}
-            Button { objectName: "restoreStop"; flat: true; text: dialogs.d("dt_cancel"); onClicked: dialogs.flows.cancelRestore() }
+            DialogButton { objectName: "restoreStop"; text: dialogs.d("dt_cancel"); onClicked: dialogs.flows.cancelRestore() }
         }
     }
 }

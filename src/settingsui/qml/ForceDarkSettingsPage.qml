@@ -192,7 +192,7 @@ SubPage {
         }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             AccentButton { objectName: "addExcludedConfirm"; text: page.b("add"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: forceDark.addExcludedSite(siteField.text)

@@ -182,8 +182,8 @@ Flickable {
         contentItem: Label { text: view.b("audit_reset_body"); textFormat: Text.PlainText; wrapMode: Text.Wrap; color: view.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: view.b("audit_reset_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "auditResetConfirm"; flat: true; text: view.b("audit_reset_confirm"); Material.foreground: view.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: view.b("audit_reset_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { objectName: "auditResetConfirm"; text: view.b("audit_reset_confirm"); Material.foreground: view.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: audit.reset()
     }

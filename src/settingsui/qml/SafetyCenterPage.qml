@@ -462,7 +462,7 @@ Page {
         contentItem: Label { text: page.b("safety_app_lock_unavailable"); textFormat: Text.PlainText; wrapMode: Text.Wrap; color: page.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { objectName: "appLockCancel"; flat: true; text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { objectName: "appLockCancel"; text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             AccentButton { objectName: "appLockSetUp"; text: page.b("safety_app_lock_setup_cta"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: {
@@ -485,8 +485,8 @@ Page {
         contentItem: Label { text: page.b("safety_clear_data_confirm"); textFormat: Text.PlainText; wrapMode: Text.Wrap; color: page.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "safetyClearConfirm"; flat: true; text: page.s("clear"); Material.foreground: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.s("cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { objectName: "safetyClearConfirm"; text: page.s("clear"); Material.foreground: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: safety.clearBrowsingData()
     }

@@ -164,8 +164,8 @@ SubPage {
         contentItem: Label { text: removeDialog.engineName; textFormat: Text.PlainText; wrapMode: Text.Wrap; color: page.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: page.e("engine_cancel"); Material.foreground: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "removeEngineConfirm"; flat: true; text: page.e("engine_delete"); Material.foreground: ThemeColorService.readableOn(ThemeColorService.destructive, page.cardColor); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.e("engine_cancel"); Material.foreground: page.accent; DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DialogButton { objectName: "removeEngineConfirm"; text: page.e("engine_delete"); Material.foreground: ThemeColorService.readableOn(ThemeColorService.destructive, page.cardColor); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: search.removeEngine(removeDialog.engineId)
     }

@@ -343,9 +343,8 @@ Page {
         }
         footer: DialogButtonBox {
             background: Item {}
-            Button {
+            DialogButton {
                 objectName: "clearCancel"
-                flat: true
                 text: page.s("cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }

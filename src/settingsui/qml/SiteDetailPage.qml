@@ -131,8 +131,8 @@ SubPage {
         contentItem: Label { text: page.t("site_detail_reset_confirm", {host: page.host}); textFormat: Text.PlainText; wrapMode: Text.Wrap; color: page.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: page.t("site_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "resetSiteConfirm"; text: page.t("site_detail_reset"); Material.background: ThemeColorService.destructive; Material.foreground: ThemeColorService.textOn(ThemeColorService.destructive); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.t("site_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DestructiveButton { objectName: "resetSiteConfirm"; text: page.t("site_detail_reset"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: {
             detail.reset()

@@ -220,8 +220,8 @@ SubPage {
         contentItem: Label { text: page.t("site_clear_all_confirm"); textFormat: Text.PlainText; wrapMode: Text.Wrap; color: page.textColor }
         footer: DialogButtonBox {
             background: Item {}
-            Button { flat: true; text: page.t("site_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
-            Button { objectName: "clearAllConfirm"; text: page.t("site_clear_all_yes"); Material.background: ThemeColorService.destructive; Material.foreground: ThemeColorService.textOn(ThemeColorService.destructive); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
+            DialogButton { text: page.t("site_cancel"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
+            DestructiveButton { objectName: "clearAllConfirm"; text: page.t("site_clear_all_yes"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
         onAccepted: sites.clearAll()
     }

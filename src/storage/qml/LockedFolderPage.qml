@@ -455,9 +455,8 @@ Page {
         }
         footer: DialogButtonBox {
             background: Item {}
-            Button {
+            DialogButton {
                 objectName: "changePinCancel"
-                flat: true
                 text: page.t("cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }
@@ -520,9 +519,8 @@ Page {
         }
         footer: DialogButtonBox {
             background: Item {}
-            Button {
+            DialogButton {
                 objectName: "privateTabCancel"
-                flat: true
                 text: page.t("cancel")
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             }

@@ -108,10 +108,9 @@ Dialog {
     }
     footer: DialogButtonBox {
         background: Item {}
-        Button {
+        DialogButton {
             objectName: "setupPinCancel"
             text: dialog.t("cancel")
-            flat: true
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
         }
         AccentButton {

@@ -5,7 +5,8 @@ import QtQuick.Controls
 // layout's direction but a control's padding does not, so the field's padding is given by its start
 // and end and laid out with the direction (its own `mirrored` reads only its text's direction):
 // right to left, the start's room lies on the right, under the icon anchored to the left.
-TextField {
+// Its hint is in the theme's secondary text colour, as every kit field's is.
+ThemeTextField {
     id: field
     property real startPadding: 12
     property real endPadding: 12

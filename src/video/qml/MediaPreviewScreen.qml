@@ -297,7 +297,7 @@ Page {
                 wrapMode: Text.Wrap
                 color: ScreenTheme.colors.onVideoQuiet
             }
-            TextField {
+            ThemeTextField {
                 id: onlineField
                 objectName: "onlineUrlField"
                 Layout.fillWidth: true
