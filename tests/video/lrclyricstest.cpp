@@ -6,7 +6,11 @@
 #include "support/scriptedhttpserver.h"
 #include "video/lrclyricsservice.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTest>
+
+#include <algorithm>
 
 using namespace corvane;
 using namespace corvane::video;
@@ -45,6 +49,18 @@ private:
     ScriptedHttpServer m_server;
     platform::HttpClient m_http;
 };
+
+namespace {
+
+// Whether an answer's head has reached one of http's transfers.
+bool headReached(const platform::HttpClient &http)
+{
+    const QList<QNetworkReply *> replies = http.networkAccessManager()->findChildren<QNetworkReply *>();
+    return std::any_of(replies.cbegin(), replies.cend(),
+                       [](const QNetworkReply *reply) { return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid(); });
+}
+
+} // namespace
 
 void LrcLyricsTest::initTestCase()
 {
@@ -231,7 +247,9 @@ void LrcLyricsTest::drippingServerGivesNothing()
         done = true;
     });
     QTRY_COMPARE(m_server.requests().size(), 1);
-    // Some of the body has come: the head's limit is behind, the idle one is 30 s.
+    // The head has reached the client before its clock moves (on a loaded machine it may come
+    // later than the request): the head's limit is behind then, the idle one is 30 s.
+    QTRY_VERIFY(headReached(m_http));
     for (int step = 0; step < 7; ++step) {
         clock.advance(2000);
         QCoreApplication::processEvents();
