@@ -44,6 +44,7 @@
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -53,6 +54,17 @@
 // mouse and key events handed to it the way the window system hands them (QTest events through
 // QWindowSystemInterface, spontaneous like real input), over pages of a loopback server. The page
 // suites derive from it.
+// The suite's own folder, removed with the suite without a word: what the engine's threads still
+// write into it as they stop would otherwise end in a warning after the test log has closed, which
+// the test library answers with an abort.
+class QuietTemporaryDir : public QTemporaryDir {
+public:
+    QuietTemporaryDir() { setAutoRemove(false); }
+    ~QuietTemporaryDir() { QDir(path()).removeRecursively(); }
+    QuietTemporaryDir(const QuietTemporaryDir &) = delete;
+    QuietTemporaryDir &operator=(const QuietTemporaryDir &) = delete;
+};
+
 class InstalledBrowser : public QObject {
     Q_OBJECT
 protected:
@@ -84,7 +96,7 @@ protected:
     QString url(const QByteArray &path, const QString &host = QStringLiteral("127.0.0.1")) const;
     void typeAddress(const QString &address);
 
-    QTemporaryDir m_root;
+    QuietTemporaryDir m_root;
     std::unique_ptr<corvane::platform::JsonFilePrefsStore> m_prefs;
     std::unique_ptr<corvane::platform::Paths> m_paths;
     // The desktop's layers the screens reach, attached to the engine as the program attaches its own.
