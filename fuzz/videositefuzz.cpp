@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     guarded([&] {
         const SearchPage search(document);
         for (const SearchResult &result : search.searchContent())
-            (void)searchResultText(result);
+            (void)searchResultLogLine(result);
     });
     return 0;
 }
