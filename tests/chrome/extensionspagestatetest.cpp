@@ -42,6 +42,48 @@ UserScript entry(const char *id, const char *name, const char *type, bool enable
     return e;
 }
 
+// The page over a fixture's store, whose picker answers with a file the test writes into the
+// fixture's folder, and the reviews the page asks for.
+struct PickedFilePage {
+    PickedFilePage(accounts::BrowserSyncService &sync, const QString &name)
+        : path(f.root + u'/' + name)
+        , page(*f.store, sync, picker)
+        , reviews(&page, &ExtensionsPageState::reviewRequested)
+    {
+        page.reload();
+    }
+
+    // Writes the file and asks the page to install it; true once the page asks for its review.
+    [[nodiscard]] bool install(const QByteArray &bytes)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+            return false;
+        file.close();
+        picker.answer = path;
+        const qsizetype before = reviews.size();
+        page.installFromFile();
+        return QTest::qWaitFor([&] { return reviews.size() > before; });
+    }
+
+    // The last review: its title and the lines it lists.
+    QString reviewedName() const { return reviews.last().at(1).toString(); }
+    QStringList reviewedLines() const { return reviews.last().at(2).toStringList(); }
+
+    // Answers the last review and waits for the page to settle.
+    [[nodiscard]] bool answer(bool install)
+    {
+        page.answerReview(reviews.last().at(0).toInt(), install);
+        return QTest::qWaitFor([&] { return !page.busy(); });
+    }
+
+    filteringtest::ExtensionFixture f;
+    platform::FakeFilePicker picker;
+    const QString path;
+    ExtensionsPageState page;
+    QSignalSpy reviews;
+};
+
 } // namespace
 
 // The extensions page over a real store in a scratch folder.
@@ -287,38 +329,27 @@ void ExtensionsPageStateTest::resultsLeaveOnlyForTheirOwnKinds()
 
 void ExtensionsPageStateTest::packagesInstallOnlyAfterTheReview()
 {
-    filteringtest::ExtensionFixture f;
-    platform::FakeFilePicker picker;
     const QByteArray zip = filteringtest::packageOf(
         QJsonObject{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("name"), QStringLiteral("Packed")}, {QStringLiteral("version"), QStringLiteral("2.0")}, {QStringLiteral("host_permissions"), QJsonArray{QStringLiteral("https://a.test/*")}}, {QStringLiteral("content_scripts"), QJsonArray{QJsonObject{{QStringLiteral("matches"), QJsonArray{QStringLiteral("https://a.test/*")}}, {QStringLiteral("js"), QJsonArray{QStringLiteral("a.js")}}}}}},
         {{QStringLiteral("a.js"), QByteArray("1;")}});
-    const QString path = f.root + QStringLiteral("/Tool.crx");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(filteringtest::crx3Of(zip, filteringtest::makeSigningKey()));
-    file.close();
-    picker.answer = path;
-
-    ExtensionsPageState page(*f.store, m_sync, picker);
-    page.reload();
+    const QByteArray crx = filteringtest::crx3Of(zip, filteringtest::makeSigningKey());
+    PickedFilePage picked(m_sync, QStringLiteral("Tool.crx"));
+    ExtensionsPageState &page = picked.page;
     const int before = page.totalCount();
-    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
     QSignalSpy messages(&page, &ExtensionsPageState::messageRequested);
-    page.installFromFile();
-    QTRY_COMPARE(reviews.size(), 1);
-    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Packed")); // the manifest's name, not the file's
-    QVERIFY(reviews.first().at(2).toStringList().contains(QStringLiteral("Read and change data on specific websites: a.test")));
+    QVERIFY(picked.install(crx));
+    QCOMPARE(picked.reviews.size(), 1);
+    QCOMPARE(picked.reviewedName(), QStringLiteral("Packed")); // the manifest's name, not the file's
+    QVERIFY(picked.reviewedLines().contains(QStringLiteral("Read and change data on specific websites: a.test")));
     QVERIFY(page.busy());
-    page.answerReview(reviews.first().at(0).toInt(), false);
-    QTRY_VERIFY(!page.busy());
-    f.settle();
+    QVERIFY(picked.answer(false));
+    picked.f.settle();
     QCOMPARE(page.totalCount(), before);
     QVERIFY(messages.isEmpty());
 
-    picker.answer = path;
-    page.installFromFile();
-    QTRY_COMPARE(reviews.size(), 2);
-    page.answerReview(reviews.last().at(0).toInt(), true);
+    QVERIFY(picked.install(crx));
+    QCOMPARE(picked.reviews.size(), 2);
+    page.answerReview(picked.reviews.last().at(0).toInt(), true);
     QTRY_COMPARE(page.totalCount(), before + 1);
     QTRY_COMPARE(messages.size(), 1);
     QVERIFY(messages.first().first().toString().contains(QStringLiteral("Packed")));
@@ -341,70 +372,40 @@ void ExtensionsPageStateTest::packageReviewNamesTheExtension()
     QFETCH(QJsonValue, name);
     QFETCH(QString, file);
     QFETCH(QString, shown);
-    filteringtest::ExtensionFixture f;
-    platform::FakeFilePicker picker;
     QJsonObject manifest{{QStringLiteral("manifest_version"), 3}, {QStringLiteral("version"), QStringLiteral("1.0")}, {QStringLiteral("default_locale"), QStringLiteral("en")}};
     if (!name.isUndefined())
         manifest.insert(QStringLiteral("name"), name);
     const QByteArray messages = R"({"appName": {"message": "Localised Tool"}})";
     const QByteArray zip = filteringtest::packageOf(manifest, {{QStringLiteral("_locales/en/messages.json"), messages}});
-    const QString path = f.root + u'/' + file;
-    QFile out(path);
-    QVERIFY(out.open(QIODevice::WriteOnly));
-    out.write(file.endsWith(QLatin1String(".crx")) ? filteringtest::crx3Of(zip, filteringtest::makeSigningKey()) : zip);
-    out.close();
-    picker.answer = path;
-
-    ExtensionsPageState page(*f.store, m_sync, picker);
-    page.reload();
-    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
-    page.installFromFile();
-    QTRY_COMPARE(reviews.size(), 1);
-    QCOMPARE(reviews.first().at(1).toString(), shown);
-    page.answerReview(reviews.first().at(0).toInt(), false);
-    QTRY_VERIFY(!page.busy());
+    PickedFilePage picked(m_sync, file);
+    QVERIFY(picked.install(file.endsWith(QLatin1String(".crx")) ? filteringtest::crx3Of(zip, filteringtest::makeSigningKey()) : zip));
+    QCOMPARE(picked.reviewedName(), shown);
+    QVERIFY(picked.answer(false));
 }
 
 void ExtensionsPageStateTest::userScriptsAreReviewedToo()
 {
-    filteringtest::ExtensionFixture f;
-    platform::FakeFilePicker picker;
-    const QString path = f.root + QStringLiteral("/hello.user.js");
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("// ==UserScript==\n// @name Hello\n// @match https://h.test/*\n// @grant GM_setValue\n// ==/UserScript==\n1;\n");
-    file.close();
-    picker.answer = path;
-    ExtensionsPageState page(*f.store, m_sync, picker);
-    page.reload();
+    const QByteArray hello = "// ==UserScript==\n// @name Hello\n// @match https://h.test/*\n// @grant GM_setValue\n// ==/UserScript==\n1;\n";
+    PickedFilePage picked(m_sync, QStringLiteral("hello.user.js"));
+    ExtensionsPageState &page = picked.page;
     const int before = page.totalCount();
-    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
-    page.installFromFile();
-    QTRY_COMPARE(reviews.size(), 1);
-    QCOMPARE(reviews.first().at(1).toString(), QStringLiteral("Hello"));
-    QCOMPARE(reviews.first().at(2).toStringList(), (QStringList{QStringLiteral("https://h.test/*"), QStringLiteral("GM_setValue")}));
+    QVERIFY(picked.install(hello));
+    QCOMPARE(picked.reviewedName(), QStringLiteral("Hello"));
+    QCOMPARE(picked.reviewedLines(), (QStringList{QStringLiteral("https://h.test/*"), QStringLiteral("GM_setValue")}));
     QCOMPARE(page.totalCount(), before); // nothing before the answer
-    page.answerReview(reviews.first().at(0).toInt(), false);
-    QTRY_VERIFY(!page.busy());
+    QVERIFY(picked.answer(false));
     QCOMPARE(page.totalCount(), before);
-    picker.answer = path;
-    page.installFromFile();
-    QTRY_COMPARE(reviews.size(), 2);
-    page.answerReview(reviews.last().at(0).toInt(), true);
+    QVERIFY(picked.install(hello));
+    page.answerReview(picked.reviews.last().at(0).toInt(), true);
     QTRY_COMPARE(page.totalCount(), before + 1);
 
     // A block without a name is reviewed under the catalog's word for a script, in the user's language.
     i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("de"));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
-    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write("// ==UserScript==\n// @match https://h.test/*\n// ==/UserScript==\n1;\n");
-    file.close();
-    picker.answer = path;
-    page.installFromFile();
-    QTRY_COMPARE(reviews.size(), 3);
-    QCOMPARE(reviews.last().at(1).toString(), QStringLiteral("Benutzerskript"));
-    page.answerReview(reviews.last().at(0).toInt(), false);
-    QTRY_VERIFY(!page.busy());
+    QVERIFY(picked.install("// ==UserScript==\n// @match https://h.test/*\n// ==/UserScript==\n1;\n"));
+    QCOMPARE(picked.reviews.size(), 3);
+    QCOMPARE(picked.reviewedName(), QStringLiteral("Benutzerskript"));
+    QVERIFY(picked.answer(false));
 }
 
 // A block of a hundred thousand pages and a score of grants is reviewed as its card lists them:
@@ -412,9 +413,6 @@ void ExtensionsPageStateTest::userScriptsAreReviewedToo()
 // item a line, so the review never hands it the block's every line.
 void ExtensionsPageStateTest::reviewShowsTheFirstLinesOfAHugeBlock()
 {
-    filteringtest::ExtensionFixture f;
-    platform::FakeFilePicker picker;
-    const QString path = f.root + QStringLiteral("/huge.user.js");
     QByteArray block = "// ==UserScript==\n// @name Huge\n";
     QStringList pages;
     QStringList grants;
@@ -426,23 +424,14 @@ void ExtensionsPageStateTest::reviewShowsTheFirstLinesOfAHugeBlock()
         block += "// @match " + page.toUtf8() + '\n';
     for (const QString &grant : std::as_const(grants))
         block += "// @grant " + grant.toUtf8() + '\n';
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(block + "// ==/UserScript==\n1;\n");
-    file.close();
-    picker.answer = path;
-    ExtensionsPageState page(*f.store, m_sync, picker);
-    page.reload();
-    const int before = page.totalCount();
-    QSignalSpy reviews(&page, &ExtensionsPageState::reviewRequested);
-    page.installFromFile();
-    QTRY_COMPARE(reviews.size(), 1);
+    PickedFilePage picked(m_sync, QStringLiteral("huge.user.js"));
+    const int before = picked.page.totalCount();
+    QVERIFY(picked.install(block + "// ==/UserScript==\n1;\n"));
     const QStringList shown = pages.mid(0, 8) + QStringList{QStringLiteral("+99992 more")} + grants.mid(0, 8)
                               + QStringList{QStringLiteral("+12 more")};
-    QCOMPARE(reviews.first().at(2).toStringList(), shown);
-    page.answerReview(reviews.first().at(0).toInt(), false);
-    QTRY_VERIFY(!page.busy());
-    QCOMPARE(page.totalCount(), before);
+    QCOMPARE(picked.reviewedLines(), shown);
+    QVERIFY(picked.answer(false));
+    QCOMPARE(picked.page.totalCount(), before);
 }
 
 QTEST_GUILESS_MAIN(ExtensionsPageStateTest)

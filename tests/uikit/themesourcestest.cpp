@@ -371,6 +371,27 @@ QList<int> plainDialogButtonLines(const QString &text)
     return lines;
 }
 
+// The columns of a table of views and the lines a finder reports in each; gives the imports every
+// case's view starts with.
+QString viewTable()
+{
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<QList<int>>("lines");
+    return QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+}
+
+// What a finder reports in every view, as sorted "view:line".
+template <typename Finder>
+QStringList linesInEveryView(const QHash<QString, QString> &views, Finder find)
+{
+    QStringList found;
+    for (auto it = views.cbegin(); it != views.cend(); ++it)
+        for (const int line : find(it.value()))
+            found << QStringLiteral("%1:%2").arg(it.key()).arg(line);
+    found.sort();
+    return found;
+}
+
 } // namespace
 #endif
 
@@ -454,9 +475,7 @@ void ThemeSourcesTest::viewsWriteNoNewColours()
 
 void ThemeSourcesTest::highlightedButtonsFound_data()
 {
-    QTest::addColumn<QString>("view");
-    QTest::addColumn<QList<int>>("lines");
-    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    const QString head = viewTable();
     QTest::addRow("a button set on its own line") << head + QStringLiteral("Item {\n    Button {\n        text: \"Go\"\n        highlighted: true\n    }\n}\n") << QList<int>{6};
     QTest::addRow("a button on one line") << head + QStringLiteral("Row { Button { text: \"Go\"; highlighted: true } }\n") << QList<int>{3};
     QTest::addRow("by a binding") << head + QStringLiteral("Button {\n    highlighted: chosen\n}\n") << QList<int>{4};
@@ -489,20 +508,14 @@ void ThemeSourcesTest::noViewHighlightsAMaterialButton()
     // The kit's own buttons are among them.
     QVERIFY(types.contains(QStringLiteral("AccentButton")));
     QVERIFY(types.contains(QStringLiteral("DestructiveButton")));
-    QStringList offenders;
-    for (auto it = views.cbegin(); it != views.cend(); ++it)
-        for (const int line : highlightedLines(it.value(), types))
-            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(line);
-    offenders.sort();
+    const QStringList offenders = linesInEveryView(views, [&](const QString &view) { return highlightedLines(view, types); });
     QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 highlighted Material buttons (use AccentButton): ").arg(offenders.size())
                                              + offenders.join(u' ')));
 }
 
 void ThemeSourcesTest::accentGroundsFound_data()
 {
-    QTest::addColumn<QString>("view");
-    QTest::addColumn<QList<int>>("lines");
-    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    const QString head = viewTable();
     QTest::addRow("the accent as a button's ground") << head + QStringLiteral("Item {\n    Button {\n        background: Rectangle {\n            radius: 12\n            color: gate.accent\n        }\n    }\n}\n") << QList<int>{7};
     QTest::addRow("the accent's fill, on one line") << head + QStringLiteral("Button { background: Rectangle { radius: 14; color: ThemeColorService.accentFill } }\n") << QList<int>{3};
     QTest::addRow("while it is chosen") << head + QStringLiteral("Button {\n    background: Rectangle { color: pill.selected ? page.accent : page.cardColor }\n}\n") << QList<int>{4};
@@ -550,9 +563,7 @@ void ThemeSourcesTest::noButtonPaintsItsOwnAccentGround()
 
 void ThemeSourcesTest::palePlaceholdersFound_data()
 {
-    QTest::addColumn<QString>("view");
-    QTest::addColumn<QList<int>>("lines");
-    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    const QString head = viewTable();
     QTest::addRow("a field with a hint") << head + QStringLiteral("Item {\n    TextField {\n        placeholderText: \"Name\"\n    }\n}\n") << QList<int>{4};
     QTest::addRow("a field on one line") << head + QStringLiteral("Row { TextField { id: name; placeholderText: hint; focus: true } }\n") << QList<int>{3};
     QTest::addRow("a text area, by its qualified name") << head + QStringLiteral("Controls.TextArea {\n    placeholderText: page.hint\n}\n") << QList<int>{3};
@@ -595,20 +606,14 @@ void ThemeSourcesTest::everyHintTakesTheThemeColour()
     QVERIFY(themed.contains(QStringLiteral("ThemeTextField")));
     QVERIFY(themed.contains(QStringLiteral("ThemeTextArea")));
     QVERIFY(themed.contains(QStringLiteral("IconTextField")));
-    QStringList offenders;
-    for (auto it = views.cbegin(); it != views.cend(); ++it)
-        for (const int line : palePlaceholderLines(it.value(), fields, themed))
-            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(line);
-    offenders.sort();
+    const QStringList offenders = linesInEveryView(views, [&](const QString &view) { return palePlaceholderLines(view, fields, themed); });
     QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 hints in the style's pale colour (use ThemeTextField or ThemeTextArea): ").arg(offenders.size())
                                              + offenders.join(u' ')));
 }
 
 void ThemeSourcesTest::plainDialogButtonsFound_data()
 {
-    QTest::addColumn<QString>("view");
-    QTest::addColumn<QList<int>>("lines");
-    const QString head = QStringLiteral("import QtQuick\nimport QtQuick.Controls\n");
+    const QString head = viewTable();
     QTest::addRow("a raised button in a footer") << head + QStringLiteral("Dialog {\n    footer: DialogButtonBox {\n        Button { text: \"OK\" }\n    }\n}\n") << QList<int>{5};
     QTest::addRow("flat, still the style's") << head + QStringLiteral("DialogButtonBox {\n    Button {\n        flat: true\n        text: \"OK\"\n    }\n}\n") << QList<int>{4};
     QTest::addRow("two on one line, by a qualified name") << head + QStringLiteral("Controls.DialogButtonBox { Button { text: a } Controls.Button { text: b } }\n") << QList<int>{3, 3};
@@ -632,11 +637,7 @@ void ThemeSourcesTest::noDialogBoxHoldsAPlainButton()
 {
     const QHash<QString, QString> views = everyView();
     QVERIFY(views.size() > 100);
-    QStringList offenders;
-    for (auto it = views.cbegin(); it != views.cend(); ++it)
-        for (const int line : plainDialogButtonLines(it.value()))
-            offenders << QStringLiteral("%1:%2").arg(it.key()).arg(line);
-    offenders.sort();
+    const QStringList offenders = linesInEveryView(views, &plainDialogButtonLines);
     QVERIFY2(offenders.isEmpty(), qPrintable(QStringLiteral("%1 plain buttons in a dialog's button box (use DialogButton): ").arg(offenders.size())
                                              + offenders.join(u' ')));
 }
