@@ -1120,7 +1120,8 @@ void themesPins()
                                   QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr"),
                                   QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
                                   QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
-                                  QStringLiteral("ur"), QStringLiteral("tl"), QStringLiteral("fa"), QStringLiteral("vi")};
+                                  QStringLiteral("ur"), QStringLiteral("bn"), QStringLiteral("tl"), QStringLiteral("fa"),
+                                  QStringLiteral("ne"), QStringLiteral("vi")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
                                          QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
