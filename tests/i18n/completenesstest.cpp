@@ -1121,7 +1121,7 @@ void themesPins()
                                   QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
                                   QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
                                   QStringLiteral("ur"), QStringLiteral("bn"), QStringLiteral("tl"), QStringLiteral("fa"),
-                                  QStringLiteral("ne"), QStringLiteral("vi")};
+                                  QStringLiteral("ne"), QStringLiteral("si"), QStringLiteral("ta"), QStringLiteral("vi")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
                                          QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
