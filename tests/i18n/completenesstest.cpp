@@ -1119,10 +1119,13 @@ void themesPins()
                                   QStringLiteral("ru"), QStringLiteral("ja"), QStringLiteral("zh"), QStringLiteral("zh_TW"),
                                   QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr"),
                                   QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
-                                  QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
+                                  QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
+                                  QStringLiteral("ur"), QStringLiteral("bn"), QStringLiteral("tl"), QStringLiteral("fa"),
+                                  QStringLiteral("ne"), QStringLiteral("si"), QStringLiteral("ta"), QStringLiteral("vi")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
-                                         QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
+                                         QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
+                                         QStringLiteral("tl"), QStringLiteral("vi")};
     QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
     sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
     sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
