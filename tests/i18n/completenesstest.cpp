@@ -1120,9 +1120,12 @@ void themesPins()
                                   QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr"),
                                   QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
                                   QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
+    // These languages word the home-screen names as well, the photo and curated names not yet.
+    const QStringList wordedHomeNames{QStringLiteral("el"), QStringLiteral("cs")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
-                                         QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
+                                         QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
+                                         QStringLiteral("cs")};
     QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
     sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
     sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
@@ -1143,7 +1146,7 @@ void themesPins()
             addPin(themes, section, "bg_blue_mesh", Pin::Equals, QStringLiteral("Blue Mesh"));
         else
             addPin(themes, section, "bg_blue_mesh", Pin::HeldAndTranslated);
-        if (worded && !amsterdamAsEnglish.contains(section))
+        if ((worded || wordedHomeNames.contains(section)) && !amsterdamAsEnglish.contains(section))
             addPin(themes, section, "bg_amsterdam", Pin::HeldAndTranslated);
         else
             addPin(themes, section, "bg_amsterdam", Pin::Equals, QStringLiteral("Amsterdam"));
