@@ -1121,11 +1121,12 @@ void themesPins()
                                   QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
                                   QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
     // These languages word the home-screen names as well, the photo and curated names not yet.
-    const QStringList wordedHomeNames{QStringLiteral("el"), QStringLiteral("cs"), QStringLiteral("fi"), QStringLiteral("hu")};
+    const QStringList wordedHomeNames{QStringLiteral("el"), QStringLiteral("cs"), QStringLiteral("fi"), QStringLiteral("hu"),
+                                      QStringLiteral("id"), QStringLiteral("ms")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
                                          QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
-                                         QStringLiteral("cs"), QStringLiteral("fi")};
+                                         QStringLiteral("cs"), QStringLiteral("fi"), QStringLiteral("id"), QStringLiteral("ms")};
     QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
     sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
     sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));
