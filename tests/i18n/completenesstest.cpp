@@ -1122,7 +1122,7 @@ void themesPins()
                                   QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
     // These languages word the home-screen names as well, the photo and curated names not yet.
     const QStringList wordedHomeNames{QStringLiteral("el"), QStringLiteral("cs"), QStringLiteral("fi"), QStringLiteral("hu"),
-                                      QStringLiteral("id"), QStringLiteral("ms")};
+                                      QStringLiteral("id"), QStringLiteral("th"), QStringLiteral("he"), QStringLiteral("ms")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
                                          QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
