@@ -1119,10 +1119,9 @@ void themesPins()
                                   QStringLiteral("ru"), QStringLiteral("ja"), QStringLiteral("zh"), QStringLiteral("zh_TW"),
                                   QStringLiteral("pt"), QStringLiteral("pt_BR"), QStringLiteral("it"), QStringLiteral("tr"),
                                   QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
-                                  QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no")};
-    // These languages word the home-screen names as well, the photo and curated names not yet.
-    const QStringList wordedHomeNames{QStringLiteral("el"), QStringLiteral("cs"), QStringLiteral("fi"), QStringLiteral("hu"),
-                                      QStringLiteral("id"), QStringLiteral("th"), QStringLiteral("he"), QStringLiteral("ms")};
+                                  QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
+                                  QStringLiteral("el"), QStringLiteral("cs"), QStringLiteral("fi"), QStringLiteral("hu"),
+                                  QStringLiteral("id"), QStringLiteral("th"), QStringLiteral("he"), QStringLiteral("ms")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
                                          QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
@@ -1147,7 +1146,7 @@ void themesPins()
             addPin(themes, section, "bg_blue_mesh", Pin::Equals, QStringLiteral("Blue Mesh"));
         else
             addPin(themes, section, "bg_blue_mesh", Pin::HeldAndTranslated);
-        if ((worded || wordedHomeNames.contains(section)) && !amsterdamAsEnglish.contains(section))
+        if (worded && !amsterdamAsEnglish.contains(section))
             addPin(themes, section, "bg_amsterdam", Pin::HeldAndTranslated);
         else
             addPin(themes, section, "bg_amsterdam", Pin::Equals, QStringLiteral("Amsterdam"));
