@@ -1121,11 +1121,14 @@ void themesPins()
                                   QStringLiteral("ko"), QStringLiteral("hi"), QStringLiteral("nl"), QStringLiteral("pl"),
                                   QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
                                   QStringLiteral("ur"), QStringLiteral("bn"), QStringLiteral("tl"), QStringLiteral("fa"),
-                                  QStringLiteral("ne"), QStringLiteral("si"), QStringLiteral("ta"), QStringLiteral("vi")};
+                                  QStringLiteral("ne"), QStringLiteral("si"), QStringLiteral("ta"), QStringLiteral("vi"),
+                                  QStringLiteral("el"), QStringLiteral("cs"), QStringLiteral("fi"), QStringLiteral("hu"),
+                                  QStringLiteral("id"), QStringLiteral("th"), QStringLiteral("he"), QStringLiteral("ms")};
     const QStringList amsterdamAsEnglish{QStringLiteral("de"), QStringLiteral("fr"), QStringLiteral("it"), QStringLiteral("tr"),
                                          QStringLiteral("nl"), QStringLiteral("pl"),
                                          QStringLiteral("sv"), QStringLiteral("da"), QStringLiteral("no"),
-                                         QStringLiteral("tl"), QStringLiteral("vi")};
+                                         QStringLiteral("tl"), QStringLiteral("vi"), QStringLiteral("cs"), QStringLiteral("fi"),
+                                         QStringLiteral("id"), QStringLiteral("ms")};
     QStringList sections = coverageLocales(QStringLiteral("themes"), QStringLiteral("localized"));
     sections.replaceInStrings(QStringLiteral("pt_br"), QStringLiteral("pt_BR"));
     sections.replaceInStrings(QStringLiteral("zh_tw"), QStringLiteral("zh_TW"));

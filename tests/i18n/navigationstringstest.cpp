@@ -313,7 +313,7 @@ void NavigationStringsTest::themesTexts_data()
     QTest::addRow("amsterdam") << loc("fr") << s("bg_amsterdam") << s("Amsterdam");
     QTest::addRow("amsterdam in ar") << loc("ar") << s("bg_amsterdam") << s("أمستردام");
     QTest::addRow("ancient oak in de") << loc("de") << s("bg_ancient_oak") << s("Alte Eiche");
-    QTest::addRow("amber fade") << loc("he") << s("bg_amber_fade") << s("Amber Fade");
+    QTest::addRow("amber fade in he") << loc("he") << s("bg_amber_fade") << s("מעבר ענבר");
     QTest::addRow("add photo in pt_BR") << loc("pt", "BR") << s("bg_add_photo") << s("Adicionar sua foto");
 }
 
