@@ -145,6 +145,8 @@ private:
         std::optional<QVariantMap> result;
         std::optional<QString> loginPlatform;
         std::optional<QString> errorText;
+        // The way to the video site broke (by the failure's kind, not its words).
+        bool brokenConnection = false;
         bool end = false;
     };
 
@@ -155,7 +157,7 @@ private:
     QCoro::Task<Fetched> fetchOnce(QString source, qint64 generation, Plan plan);
     QCoro::Task<Fetched> fetchFromExtractors(QString source, qint64 generation, bool inApp);
     QCoro::Task<Fetched> fetchFromVideoSite(QString source, qint64 generation);
-    QCoro::Task<bool> stopAfterError(QString source, QString errorText);
+    QCoro::Task<bool> stopAfterError(QString source, QString errorText, bool brokenConnection);
     QCoro::Task<void> askToSignIn(QString source, QString platform);
     void showResult(const QString &source, QVariantMap info);
     void setUpQualities(const QString &source);
