@@ -1051,11 +1051,10 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::assembleSegment
             co_return mp4;
         qCWarning(lcDownloads).noquote() << "Remuxing the joined stream failed:" << run.errorText.right(300);
         QFile::remove(mp4);
-        if (separateAudio)
-            co_return failed(Failures::kStreamJoinFailed);
     }
     if (separateAudio) {
-        qCWarning(lcDownloads) << "The stream's audio is a separate playlist, and joining it to the video needs FFmpeg";
+        qCWarning(lcDownloads) << (ffmpeg().isAvailable() ? "The stream's video and its separate audio could not be joined"
+                                                          : "The stream's audio is a separate playlist, and joining it to the video needs FFmpeg");
         co_return failed(Failures::kStreamJoinFailed);
     }
     const SegmentTrack &track = tracks.first();

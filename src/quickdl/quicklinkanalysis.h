@@ -140,14 +140,12 @@ private:
         bool inApp = false;
         int budget = 1;
     };
-    // One attempt's outcome; end: the analysis is over (gone or stale) without a word.
+    // One attempt's outcome; brokenConnection: the way to the video site broke (by the failure's kind, not its words); end: the analysis is over (gone or stale) without a word.
     struct Fetched {
         std::optional<QVariantMap> result;
         std::optional<QString> loginPlatform;
         std::optional<QString> errorText;
-        // The way to the video site broke (by the failure's kind, not its words).
-        bool brokenConnection = false;
-        bool end = false;
+        bool brokenConnection = false, end = false;
     };
 
     static Fetched ended();
