@@ -39,6 +39,16 @@ inline const QString kNoSpace = QStringLiteral("failure_no_space");
 inline const QString kPermission = QStringLiteral("failure_permission");
 inline const QString kNetworkError = QStringLiteral("failure_network_error");
 inline const QString kSecureConnection = QStringLiteral("failure_secure_connection");
+// A page's stream (HLS or DASH) that could not be had: its playlist past the limits or unreadable,
+// no parts in it, a form that cannot become one file, a key that cannot be used, too many parts
+// missing, or its video and separate audio not joined.
+inline const QString kStreamPlaylistTooLarge = QStringLiteral("failure_stream_playlist_too_large");
+inline const QString kStreamPlaylistUnreadable = QStringLiteral("failure_stream_playlist_unreadable");
+inline const QString kStreamNoSegments = QStringLiteral("failure_stream_no_segments");
+inline const QString kStreamCannotSave = QStringLiteral("failure_stream_cannot_save");
+inline const QString kStreamEncrypted = QStringLiteral("failure_stream_encrypted");
+inline const QString kStreamPartsFailed = QStringLiteral("failure_stream_parts_failed");
+inline const QString kStreamJoinFailed = QStringLiteral("failure_stream_join_failed");
 
 // What ended a transfer: the server's answer ended before its length (shortBody), the connection
 // was reset under it (connectionReset), the server answered 5xx (serverError), or no connection

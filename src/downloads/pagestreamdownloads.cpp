@@ -1,11 +1,13 @@
 #include "downloads/pagestreamdownloads.h"
 
+#include "downloads/failures.h"
 #include "downloads/logging.h"
 #include "storage/filenaming.h"
 #include "downloads/services.h"
 #include "downloads/transferutil.h"
 
 #include "channels/methodchannel.h"
+#include "i18n/catalogregistry.h"
 #include "platform/canceltoken.h"
 #include "platform/cappedfetch.h"
 #include "platform/clock.h"
@@ -38,9 +40,11 @@ namespace {
 
 const QString kDownloaderChannel = u"com.tarnwick.corvane/downloader"_s;
 
-StreamError failure(const QString &message)
+// A failure the user is told of, by its code (a failure of the downloads catalog); what went wrong
+// in detail is logged where it happened.
+StreamError failed(const QString &code)
 {
-    return StreamError{message};
+    return StreamError{code};
 }
 
 // The page's Accept-Encoding promises codings (br) that neither FFmpeg nor our client undo; each
@@ -310,7 +314,7 @@ void PageStreamDownloads::showProgressNotification(const QString &fileName, int 
     platform::Notice notice;
     notice.id = noticeIdFor(fileName);
     notice.title = fileName;
-    notice.body = u"Downloading: %1%"_s.arg(percent);
+    notice.body = i18n::catalogText(u"notification"_s, u"progress"_s, {{u"pct"_s, QString::number(percent)}});
     notice.progress = percent;
     notice.importance = platform::Notice::Importance::High;
     notifier().show(notice);
@@ -321,7 +325,7 @@ void PageStreamDownloads::showDownloadCompletedNotification(const QString &fileN
     platform::Notice notice;
     notice.id = noticeIdFor(fileName);
     notice.title = fileName;
-    notice.body = u"Download complete"_s;
+    notice.body = i18n::catalogText(u"notification"_s, u"complete_title"_s);
     notice.importance = platform::Notice::Importance::High;
     notifier().show(notice);
 }
@@ -331,7 +335,7 @@ void PageStreamDownloads::showDownloadErrorNotification(const QString &fileName,
     platform::Notice notice;
     notice.id = noticeIdFor(fileName);
     notice.title = fileName;
-    notice.body = u"Download failed: "_s + error;
+    notice.body = Failures::shownText(error);
     notice.importance = platform::Notice::Importance::High;
     notifier().show(notice);
 }
@@ -378,22 +382,31 @@ PageStreamDownloads::loadPlaylist(QUrl url, QString what, OrderedHeaders headers
     auto fetching = platform::fetchCapped(http(), request, HlsPlaylist::kMaxPlaylistBytes);
     const platform::CappedFetch fetched = co_await std::move(fetching);
     const platform::HttpResult &result = fetched.result;
-    if (fetched.tooLarge)
-        co_return u"The stream's %1 is larger than %2 MiB"_s.arg(what).arg(HlsPlaylist::kMaxPlaylistBytes >> 20);
+    if (fetched.tooLarge) {
+        qCWarning(lcDownloads).noquote() << "The stream's" << what << "is larger than" << (HlsPlaylist::kMaxPlaylistBytes >> 20) << "MiB";
+        co_return Failures::kStreamPlaylistTooLarge;
+    }
     if (cancel.isCancelled())
         co_return cancel.reason();
-    if (!result)
-        co_return u"Failed to download %1: network error"_s.arg(what);
-    if (result->status != 200)
-        co_return u"Failed to download %1: %2"_s.arg(what).arg(result->status);
+    if (!result) {
+        qCWarning(lcDownloads).noquote() << "Failed to download the stream's" << what << "-" << platform::redactUrlsInText(result.error().message);
+        co_return Failures::codeFor(result.error());
+    }
+    if (result->status != 200) {
+        qCWarning(lcDownloads).noquote() << "Failed to download the stream's" << what << "- HTTP" << result->status;
+        co_return Failures::textForStatus(result->status);
+    }
     // Read on a worker; a cancel while it reads ends the wait at once and drops what it built.
     auto parsing = platform::readOffThread(cancel, [body = result->body, url] { return parsePlaylist(body, url); });
     const std::optional<platform::Result<HlsPlaylist::Playlist, QString>> read = co_await std::move(parsing);
     if (!read)
         co_return cancel.reason();
     const platform::Result<HlsPlaylist::Playlist, QString> &parsed = *read;
-    if (!parsed)
-        co_return parsed.error();
+    if (!parsed) {
+        // The reader refuses only a playlist past its limits.
+        qCWarning(lcDownloads).noquote() << "The stream's" << what << "was refused:" << parsed.error();
+        co_return Failures::kStreamPlaylistTooLarge;
+    }
     co_return std::make_shared<const HlsPlaylist::Playlist>(parsed.value());
 }
 
@@ -421,7 +434,8 @@ QCoro::Task<void> PageStreamDownloads::attemptHlsDashDownload(QString url, QStri
     job->callbacks = callbacks;
     job->headers = headers;
     job->options = options;
-    SavedPath result = failure(u"URL does not appear to be a valid HLS or DASH stream"_s);
+    // An address that names neither an HLS nor a DASH stream leads to no media the copy can read.
+    SavedPath result = failed(Failures::kNotMedia);
     if (url.contains(".m3u8"_L1) || url.contains(".mpd"_L1)) {
         // Room for the ".ts" the joined copy may take instead.
         job->fileName = storage::FileNaming::cleanName(fixStreamFileName(fileName), storage::MediaType::Video, 4);
@@ -451,8 +465,8 @@ QCoro::Task<void> PageStreamDownloads::attemptHlsDashDownload(QString url, QStri
         notifier().remove({noticeIdFor(job->item->name)});
         co_return;
     }
-    const QString error = u"Exception: "_s + result.error().message;
-    qCWarning(lcDownloads).noquote() << "HLS/DASH download error:" << error;
+    const QString error = result.error().message;
+    qCWarning(lcDownloads).noquote() << "HLS/DASH download failed:" << error;
     item->isFailed = true;
     item->error = error;
     if (callbacks.onError)
@@ -471,7 +485,7 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::prepareHls(JobP
     if (job->cancelled())
         co_return StreamError{job->options.cancel.reason(), true};
     if (!playlists->top)
-        co_return failure(playlists->error.value_or(u"Failed to download master playlist"_s));
+        co_return failed(playlists->error.value_or(Failures::kGeneric));
     job->top = playlists->top;
     const QList<HlsPlaylist::Variant> &variants = job->top->variants;
     for (const auto &v : variants)
@@ -490,26 +504,30 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::prepareHls(JobP
     }
     qCInfo(lcDownloads).noquote() << "Selected HLS stream: Bandwidth=" << job->variant->bandwidth
                                   << ", Resolution=" << job->variant->resolution;
-    if (!job->variant->url.isValid())
-        co_return failure(u"Invalid stream URL"_s);
+    if (!job->variant->url.isValid()) {
+        qCWarning(lcDownloads) << "The chosen variant has no valid address";
+        co_return failed(Failures::kStreamPlaylistUnreadable);
+    }
     auto loading = mediaPlaylist(job->variant->url, u"stream playlist"_s, job, playlists);
     const PlaylistResult media = co_await loading;
     if (job->cancelled())
         co_return StreamError{job->options.cancel.reason(), true};
     if (!media)
-        co_return failure(media.error());
+        co_return failed(media.error());
     job->media = media.value();
 
     job->audio = HlsPlaylist::separateAudio(*job->top, *job->variant);
     if (job->audio) {
-        if (!job->audio->url.isValid())
-            co_return failure(u"Invalid audio stream URL"_s);
+        if (!job->audio->url.isValid()) {
+            qCWarning(lcDownloads) << "The variant's separate audio has no valid address";
+            co_return failed(Failures::kStreamPlaylistUnreadable);
+        }
         auto loadingAudio = mediaPlaylist(job->audio->url, u"audio playlist"_s, job, playlists);
         const PlaylistResult audio = co_await loadingAudio;
         if (job->cancelled())
             co_return StreamError{job->options.cancel.reason(), true};
         if (!audio)
-            co_return failure(audio.error());
+            co_return failed(audio.error());
         job->audioMedia = audio.value();
     }
     co_return QString();
@@ -595,17 +613,19 @@ void PageStreamDownloads::completeStream(const Job &job)
     showDownloadCompletedNotification(job.item->name);
 }
 
-// Saves a finished stream's file under name and reports it done; failText says why when the save
+// Saves a finished stream's file under name and reports it done; failCode says why when the save
 // fails. A cancel while it is saved ends the download as cancelled.
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::saveAndReport(JobPtr job, QString output, QString name,
-                                                                               QString failText)
+                                                                               QString failCode)
 {
     auto saving = save(output, name, job->options.cancel);
     const std::optional<QString> saved = co_await saving;
     if (job->cancelled())
         co_return StreamError{job->options.cancel.reason(), true};
-    if (!saved)
-        co_return failure(failText);
+    if (!saved) {
+        qCWarning(lcDownloads).noquote() << "The finished stream" << name << "could not be saved";
+        co_return failed(failCode);
+    }
     completeStream(*job);
     co_return *saved;
 }
@@ -620,13 +640,18 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishFfmpegOut
         QString log = result.errorText;
         if (log.size() > 1000)
             log = log.right(1000);
-        co_return failure(u"FFmpeg exit %1 — %2"_s.arg(result.exitCode).arg(platform::redactUrlsInText(log)));
+        qCWarning(lcDownloads).noquote() << "FFmpeg exit" << result.exitCode << "-" << platform::redactUrlsInText(log);
+        co_return failed(Failures::kStreamCannotSave);
     }
-    if (!QFileInfo::exists(output))
-        co_return failure(u"FFmpeg reported success but no output file"_s);
-    if (QFileInfo(output).size() < minimumFfmpegOutputBytes())
-        co_return failure(u"FFmpeg output too small (%1 bytes) — likely a failed remux"_s.arg(QFileInfo(output).size()));
-    auto saving = saveAndReport(job, output, job->fileName, u"Failed to save HLS output to user storage"_s);
+    if (!QFileInfo::exists(output)) {
+        qCWarning(lcDownloads) << "FFmpeg reported success but left no output file";
+        co_return failed(Failures::kNoFile);
+    }
+    if (QFileInfo(output).size() < minimumFfmpegOutputBytes()) {
+        qCWarning(lcDownloads) << "FFmpeg output too small (" << QFileInfo(output).size() << "bytes), likely a failed remux";
+        co_return failed(Failures::kEmpty);
+    }
+    auto saving = saveAndReport(job, output, job->fileName, Failures::kSaveFailed);
     const SavedPath saved = co_await saving;
     co_return saved;
 }
@@ -640,12 +665,16 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamW
     const bool credentialsStayHome =
         !hasCredentials(job->headers)
         || std::all_of(in.fetched.cbegin(), in.fetched.cend(), [&job](const QUrl &u) { return platform::sameOrigin(u, QUrl(job->url)); });
-    if (!cookies || !credentialsStayHome)
-        co_return failure(u"FFmpeg cannot keep this stream's cookies and credentials with their own hosts"_s);
+    if (!cookies || !credentialsStayHome) {
+        qCInfo(lcDownloads) << "FFmpeg cannot keep this stream's cookies and credentials with their own hosts";
+        co_return failed(Failures::kStreamCannotSave);
+    }
 
     const QString folder = makeTempFolder(u"corvane_hls_"_s);
-    if (folder.isEmpty())
-        co_return failure(u"Could not create a temporary folder"_s);
+    if (folder.isEmpty()) {
+        qCWarning(lcDownloads) << "Could not create a temporary folder for FFmpeg";
+        co_return failed(Failures::kSaveFailed);
+    }
     const QString output = QDir(folder).filePath(job->fileName);
 
     platform::FfmpegRequest request;
@@ -671,18 +700,23 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadStreamW
     co_return outcome;
 }
 
-// Why the tracks' segments cannot become one file, or none when they can.
+// Why the tracks' segments cannot become one file (its failure's code), or none when they can.
 std::optional<QString> PageStreamDownloads::unsavableTracks(const QList<SegmentTrack> &tracks)
 {
     for (const SegmentTrack &track : tracks) {
-        if (track.playlist.segments.isEmpty())
-            return track.prefix.isEmpty() ? u"No segments found in playlist"_s
-                                          : u"No segments found in the stream's audio playlist"_s;
-        if (track.playlist.byteRanges)
-            return u"This stream is cut into byte ranges, which cannot be saved as one file"_s;
+        if (track.playlist.segments.isEmpty()) {
+            qCWarning(lcDownloads).noquote() << "No segments found in the stream's" << (track.prefix.isEmpty() ? "playlist" : "audio playlist");
+            return Failures::kStreamNoSegments;
+        }
+        if (track.playlist.byteRanges) {
+            qCWarning(lcDownloads) << "The stream is cut into byte ranges, which cannot be saved as one file";
+            return Failures::kStreamCannotSave;
+        }
         for (const auto &key : track.playlist.keys) {
-            if (key.method != "AES-128"_L1 || !key.uri.isValid())
-                return u"This stream is encrypted with %1, which cannot be saved"_s.arg(key.method);
+            if (key.method != "AES-128"_L1 || !key.uri.isValid()) {
+                qCWarning(lcDownloads).noquote() << "The stream is encrypted with" << key.method << "which cannot be saved";
+                return Failures::kStreamEncrypted;
+            }
         }
     }
     return std::nullopt;
@@ -709,8 +743,9 @@ PageStreamDownloads::fetchTrackHeads(JobPtr job, QList<SegmentTrack> tracks, QSt
             if (job->cancelled())
                 co_return stoppedIn(*job, folder);
             if (error) {
+                qCWarning(lcDownloads) << "Failed to download the stream's key";
                 removeFolder(folder);
-                co_return failure(u"Failed to download the stream's key: "_s + *error);
+                co_return failed(*error);
             }
         }
         for (int i = 0; i < track.playlist.maps.size(); ++i) {
@@ -720,8 +755,9 @@ PageStreamDownloads::fetchTrackHeads(JobPtr job, QList<SegmentTrack> tracks, QSt
             if (job->cancelled())
                 co_return stoppedIn(*job, folder);
             if (error) {
+                qCWarning(lcDownloads) << "Failed to download the stream's initialisation section";
                 removeFolder(folder);
-                co_return failure(u"Failed to download the stream's initialisation section: "_s + *error);
+                co_return failed(*error);
             }
         }
     }
@@ -784,11 +820,11 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishSegments(
     const QString output = assembled.value();
     const qint64 size = QFileInfo(output).size();
     if (size < minimumJoinedBytes()) {
+        qCWarning(lcDownloads) << "The joined stream is too small:" << size << "bytes";
         removeFolder(folder);
-        co_return failure(u"Final file too small: %1 bytes"_s.arg(size));
+        co_return failed(Failures::kMergeEmpty);
     }
-    auto saving =
-        saveAndReport(job, output, QFileInfo(output).fileName(), u"Failed to save HLS stream to final location"_s);
+    auto saving = saveAndReport(job, output, QFileInfo(output).fileName(), Failures::kSaveFailed);
     const SavedPath saved = co_await saving;
     removeFolder(folder);
     co_return saved;
@@ -796,18 +832,22 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::finishSegments(
 
 QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStream(JobPtr job)
 {
-    if (!job->media)
-        co_return failure(u"The stream's master playlist gives none of its variants a bandwidth, so none can be chosen"_s);
+    if (!job->media) {
+        qCWarning(lcDownloads) << "The stream's master playlist gives none of its variants a bandwidth, so none can be chosen";
+        co_return failed(Failures::kStreamCannotSave);
+    }
     QList<SegmentTrack> tracks{SegmentTrack{job->media->media, QString(), {}}};
     // A variant whose sound is a rendition of its own: without it the file would be silent.
     if (job->audioMedia)
         tracks << SegmentTrack{job->audioMedia->media, u"audio_"_s, {}};
     if (const auto unsavable = unsavableTracks(tracks))
-        co_return failure(*unsavable);
+        co_return failed(*unsavable);
 
     const QString folder = makeTempFolder(u"corvane_hls_"_s);
-    if (folder.isEmpty())
-        co_return failure(u"Could not create a temporary folder"_s);
+    if (folder.isEmpty()) {
+        qCWarning(lcDownloads) << "Could not create a temporary folder for the segments";
+        co_return failed(Failures::kSaveFailed);
+    }
     setProgress(*job, 1);
 
     // The run's token: the caller's cancel stops it too.
@@ -825,11 +865,12 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadHlsStre
     if (run->fatal) {
         runToken.cancel(u"HLS download cancelled"_s);
         removeFolder(folder);
-        co_return failure(*run->fatal);
+        co_return failed(*run->fatal);
     }
     if (!takeArrived(*run, tracks)) {
+        qCWarning(lcDownloads) << "Failed to download enough segments";
         removeFolder(folder);
-        co_return failure(u"Failed to download enough segments"_s);
+        co_return failed(Failures::kStreamPartsFailed);
     }
     auto finishing = finishSegments(job, tracks, folder);
     const SavedPath saved = co_await finishing;
@@ -858,6 +899,7 @@ QCoro::Task<std::optional<QString>> PageStreamDownloads::fetchToFile(QUrl source
                                                                      platform::CancelToken token)
 {
     QString lastError;
+    QString lastCode;
     for (int attempt = 1; attempt <= 3; ++attempt) {
         platform::HttpRequest request;
         request.url = source;
@@ -870,26 +912,30 @@ QCoro::Task<std::optional<QString>> PageStreamDownloads::fetchToFile(QUrl source
         auto fetching = http().fetch(request);
         const platform::HttpResult result = co_await fetching;
         if (!result && result.error().code == platform::HttpError::Code::Cancelled)
-            co_return result.error().message;
-        if (!result)
+            co_return Failures::codeFor(result.error());
+        if (!result) {
             lastError = result.error().message;
-        else if (result->status != 200 && result->status != 206)
+            lastCode = Failures::codeFor(result.error());
+        } else if (result->status != 200 && result->status != 206) {
             lastError = u"Failed to download segment: %1"_s.arg(result->status);
-        else if (QFileInfo(target).size() <= 0)
+            lastCode = Failures::textForStatus(result->status);
+        } else if (QFileInfo(target).size() <= 0) {
             lastError = u"Segment file is empty"_s;
-        else
+            lastCode = Failures::kEmpty;
+        } else {
             co_return std::nullopt;
+        }
         QFile::remove(target);
         qCWarning(lcDownloads).noquote() << "Error downloading" << QFileInfo(target).fileName() << "(attempt"
                                          << attempt << "):" << platform::redactUrlsInText(lastError);
         if (token.isCancelled())
-            co_return token.reason();
+            co_return lastCode;
         if (attempt < 3) {
             ClockDelay pause(attempt * 1000, this, token);
             co_await pause;
         }
     }
-    co_return lastError;
+    co_return lastCode;
 }
 
 QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun> run)
@@ -916,7 +962,8 @@ QCoro::Task<void> PageStreamDownloads::segmentWorker(std::shared_ptr<SegmentRun>
         qCWarning(lcDownloads) << "Permanently failed to download segment" << index << "of track" << track
                                << "after 3 attempts";
         if (run->failed > 0.3 * count) {
-            run->fatal = u"Too many segments failed to download"_s;
+            qCWarning(lcDownloads) << "Too many segments failed to download";
+            run->fatal = Failures::kStreamPartsFailed;
             co_return;
         }
     }
@@ -972,8 +1019,10 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::assembleSegment
     QStringList inputs;
     for (const SegmentTrack &track : std::as_const(tracks)) {
         const QString local = writeLocalPlaylist(dir, track.prefix, track.playlist, track.arrived, track.segmentExt());
-        if (local.isEmpty())
-            co_return failure(u"Could not write the stream's playlist"_s);
+        if (local.isEmpty()) {
+            qCWarning(lcDownloads) << "Could not write the stream's own playlist";
+            co_return failed(Failures::kSaveFailed);
+        }
         inputs << local;
     }
 
@@ -1002,22 +1051,27 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::assembleSegment
             co_return mp4;
         qCWarning(lcDownloads).noquote() << "Remuxing the joined stream failed:" << run.errorText.right(300);
         QFile::remove(mp4);
-        if (separateAudio)
-            co_return failure(u"The stream's video and its separate audio could not be joined"_s);
     }
-    if (separateAudio)
-        co_return failure(u"The stream's audio is a separate playlist, and joining it to the video needs FFmpeg"_s);
+    if (separateAudio) {
+        qCWarning(lcDownloads) << (ffmpeg().isAvailable() ? "The stream's video and its separate audio could not be joined"
+                                                          : "The stream's audio is a separate playlist, and joining it to the video needs FFmpeg");
+        co_return failed(Failures::kStreamJoinFailed);
+    }
     const SegmentTrack &track = tracks.first();
     const bool fragmented = !track.playlist.maps.isEmpty();
-    if (track.playlist.encrypted())
-        co_return failure(u"The encrypted stream could not be turned into a playable file"_s);
+    if (track.playlist.encrypted()) {
+        qCWarning(lcDownloads) << "Without FFmpeg the encrypted stream cannot be turned into a playable file";
+        co_return failed(Failures::kStreamEncrypted);
+    }
 
     // Without FFmpeg: the segments' own container. Fragmented MP4 plays once its initialisation
     // section leads; MPEG-TS keeps its own extension rather than pretending to be MP4.
     const QString joined = fragmented ? mp4 : dir.filePath(storage::FileNaming::baseNameOf(mp4) + u".ts"_s);
     QFile out(joined);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        co_return failure(u"Could not write the joined stream"_s);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        qCWarning(lcDownloads) << "Could not write the joined stream";
+        co_return failed(Failures::kSaveFailed);
+    }
     int currentMap = -1;
     auto append = [&out](const QString &path) {
         QFile in(path);
@@ -1029,8 +1083,10 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::assembleSegment
         const auto &segment = track.playlist.segments[index];
         if (segment.mapIndex >= 0 && segment.mapIndex != currentMap) {
             currentMap = segment.mapIndex;
-            if (!append(dir.filePath(u"init_%1.mp4"_s.arg(currentMap))))
-                co_return failure(u"Could not read the stream's initialisation section"_s);
+            if (!append(dir.filePath(u"init_%1.mp4"_s.arg(currentMap)))) {
+                qCWarning(lcDownloads) << "Could not read the stream's initialisation section";
+                co_return failed(Failures::kSaveFailed);
+            }
         }
         append(dir.filePath(u"segment_%1%2"_s.arg(index).arg(track.segmentExt())));
     }
@@ -1071,7 +1127,7 @@ QCoro::Task<PageStreamDownloads::SavedPath> PageStreamDownloads::downloadUsingDe
     else
         error = u"The platform downloader is not supported here"_s;
     qCWarning(lcDownloads).noquote() << "Special downloader error:" << error;
-    co_return failure(error);
+    co_return failed(Failures::kStreamCannotSave);
 }
 
 } // namespace corvane::downloads

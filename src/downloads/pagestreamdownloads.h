@@ -38,10 +38,13 @@ class IFileSaver;
 struct StreamCallbacks {
     std::function<void(const DownloadItem &)> onProgress;
     std::function<void(const DownloadItem &)> onComplete;
+    // error: the failure's code, shown in the words of the downloads catalog (Failures::shownText).
     std::function<void(const DownloadItem &, const QString &error)> onError;
 };
 
 struct StreamError {
+    // The failure's code (a failure of the downloads catalog, shown in its words), or the reason of
+    // a cancel.
     QString message;
     bool cancelled = false; // the caller's token stopped it: nothing to report
 };
@@ -54,7 +57,7 @@ using StreamCookies = std::function<QList<QNetworkCookie>(const QUrl &url)>;
 // the variant choice, the duration and the segment downloader all read this one value.
 struct StreamPlaylists {
     QUrl url;
-    std::optional<QString> error; // why the playlist at url could not be had
+    std::optional<QString> error; // why the playlist at url could not be had: a failure's code
     std::shared_ptr<const HlsPlaylist::Playlist> top;
     // The media playlists of variants, by address, fetched on first use.
     QHash<QUrl, std::shared_ptr<const HlsPlaylist::Playlist>> media;
@@ -151,7 +154,7 @@ private:
     struct FfmpegInput;
     static FfmpegInput ffmpegInputOf(const Job &job);
     void followFfmpegProgress(platform::FfmpegJob *raw, const JobPtr &job, double total, int &last);
-    QCoro::Task<SavedPath> saveAndReport(JobPtr job, QString output, QString name, QString failText);
+    QCoro::Task<SavedPath> saveAndReport(JobPtr job, QString output, QString name, QString failCode);
     QCoro::Task<SavedPath> finishFfmpegOutput(JobPtr job, platform::FfmpegResult result, QString output);
     void completeStream(const Job &job);
     static std::optional<QString> unsavableTracks(const QList<SegmentTrack> &tracks);

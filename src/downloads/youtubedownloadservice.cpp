@@ -644,7 +644,8 @@ QCoro::Task<YoutubeDownloadService::Attempt> YoutubeDownloadService::fetchFromSo
         resolution.previewUrl = preview.value(u"url"_s).toString();
         attempt.resolution = resolution;
     } catch (...) {
-        attempt.error = failureTextOf(std::current_exception());
+        attempt.failure = std::current_exception();
+        attempt.error = failureTextOf(attempt.failure);
         // A cancelled operation's reads end as closed; that is no failure of the site.
         if (!operation || !operation->isCancelled())
             qCWarning(lcDownloads) << "Video-site resolution of" << videoId << "failed:" << *attempt.error;
@@ -666,6 +667,7 @@ QCoro::Task<QVariantMap> YoutubeDownloadService::fetchVideoInfo(QString link)
         co_return *cached;
     }
     std::optional<QString> lastError;
+    std::exception_ptr lastFailure;
     std::optional<Resolution> resolution;
     for (qint64 waitMs : kAttemptWaitsMs) {
         if (waitMs > 0) {
@@ -673,8 +675,10 @@ QCoro::Task<QVariantMap> YoutubeDownloadService::fetchVideoInfo(QString link)
             co_await pause;
         }
         const Attempt attempt = co_await fetchFromSorvex(*id);
-        if (attempt.error)
+        if (attempt.error) {
             lastError = attempt.error;
+            lastFailure = attempt.failure;
+        }
         if (attempt.resolution) {
             resolution = attempt.resolution;
             break;
@@ -720,7 +724,7 @@ QCoro::Task<QVariantMap> YoutubeDownloadService::fetchVideoInfo(QString link)
                               {u"ytFallback"_s, true},
                               {u"ytFallbackReason"_s, lastError.value_or(u"unknown"_s)}};
     }
-    const YouTubeUnavailableReason reason = classifyYouTubeError(lastError);
+    const YouTubeUnavailableReason reason = classifyYouTubeError(lastFailure);
     static const QHash<YouTubeUnavailableReason, QString> messages{
         {YouTubeUnavailableReason::privateVideo, u"This video is private and can't be downloaded."_s},
         {YouTubeUnavailableReason::ageRestricted, u"This video is age-restricted. Sign in to YouTube in the browser to access it."_s},
@@ -851,9 +855,18 @@ QString YoutubeDownloadService::canonicalUrl(const QString &videoId)
     return videosite::site::webUrl(u"/watch"_s, u"v="_s + videoId).toString();
 }
 
-YouTubeUnavailableReason YoutubeDownloadService::classifyYouTubeError(const std::optional<QString> &errorText)
+YouTubeUnavailableReason YoutubeDownloadService::classifyYouTubeError(const std::exception_ptr &failure)
 {
-    const QString text = errorText.value_or(QString()).toLower();
+    if (!failure)
+        return YouTubeUnavailableReason::unavailable;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const videosite::NetworkError &) {
+        return YouTubeUnavailableReason::network;
+    } catch (...) {
+    }
+    // An age check or a private video has no code of its own: the site says so in its reason.
+    const QString text = failureTextOf(failure).toLower();
     const auto any = [&text](std::initializer_list<const char16_t *> words) {
         for (const char16_t *word : words)
             if (text.contains(QStringView(word)))
@@ -864,9 +877,21 @@ YouTubeUnavailableReason YoutubeDownloadService::classifyYouTubeError(const std:
         return YouTubeUnavailableReason::ageRestricted;
     if (text.contains(u"private"_s))
         return YouTubeUnavailableReason::privateVideo;
-    if (any({u"socket", u"network", u"host lookup", u"timed out", u"connection"}))
-        return YouTubeUnavailableReason::network;
     return YouTubeUnavailableReason::unavailable;
+}
+
+std::optional<platform::HttpError> YoutubeDownloadService::httpErrorOf(const std::exception &error)
+{
+    if (const auto *network = dynamic_cast<const videosite::NetworkError *>(&error))
+        return network->httpError();
+    return std::nullopt;
+}
+
+bool YoutubeDownloadService::brokeTheConnection(const std::exception &error)
+{
+    if (const auto *unavailable = dynamic_cast<const YouTubeUnavailableException *>(&error))
+        return unavailable->reason() == YouTubeUnavailableReason::network;
+    return dynamic_cast<const videosite::NetworkError *>(&error) || dynamic_cast<const videosite::HttpClientClosedException *>(&error);
 }
 
 bool YoutubeDownloadService::isYouTubeUrl(const QString &link)

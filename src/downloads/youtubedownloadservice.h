@@ -21,6 +21,7 @@
 namespace corvane::platform {
 class FfmpegRunner;
 class HttpClient;
+struct HttpError;
 }
 namespace corvane::videosite {
 class Sorvex;
@@ -155,7 +156,14 @@ public:
     static std::optional<QString> extractVideoId(const QString &link);
     static QString cleanYouTubeUrl(const QString &link);
     static QString canonicalUrl(const QString &videoId);
-    static YouTubeUnavailableReason classifyYouTubeError(const std::optional<QString> &errorText);
+    // Why a resolution gave nothing, from the failure of its last attempt: a network failure by the
+    // client's code, whatever its words; an age check or a private video by the site's own reason.
+    static YouTubeUnavailableReason classifyYouTubeError(const std::exception_ptr &failure);
+    // The HTTP client's failure a video-site read ended in, when that is what it ended in.
+    static std::optional<platform::HttpError> httpErrorOf(const std::exception &error);
+    // Whether a failure means the way to the video site broke (its client failed to reach it, or
+    // was closed), so the service is worth starting again before another try.
+    static bool brokeTheConnection(const std::exception &error);
     static bool isYouTubeUrl(const QString &link);
     static bool isYouTubePlaylistUrl(const QString &link);
     static bool isPlaylistOnlyUrl(const QString &link);
@@ -189,6 +197,7 @@ private:
     struct Attempt {
         std::optional<Resolution> resolution;
         std::optional<QString> error;
+        std::exception_ptr failure;
     };
     struct Cached {
         QVariantMap info;

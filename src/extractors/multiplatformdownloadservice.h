@@ -34,8 +34,10 @@ struct DownloadFailure {
         Mux,       // ffmpeg could not join the two streams ("FFmpeg mux failed")
     };
     Kind kind = Kind::Transfer;
-    QString message;
+    QString message; // the detail, for the log
     int status = 0;
+    // The client's failure a Transfer ended in, when it did: what a screen words by its code.
+    std::optional<platform::HttpError> http = std::nullopt;
 };
 
 struct TwoStreamPlan;

@@ -84,7 +84,7 @@ std::optional<HttpFailure> SiteClient::failureOf(const platform::HttpTransfer &t
         return HttpFailure(platform::HttpError::Code::IdleTimeout, transfer.response().status,
                            QStringLiteral("No whole answer within %1 ms").arg(platform::wholeAnswerMs()));
     if (!result)
-        return HttpFailure(result.error().code, result.error().status, result.error().message);
+        return HttpFailure(result.error().code, result.error().status, result.error().message, result.error().transport);
     const int status = result->status;
     const bool accepted = acceptStatus ? acceptStatus(status) : result->isSuccess();
     if (!accepted)

@@ -40,19 +40,30 @@ private:
 // the request refused. status is 0 when no answer came.
 class HttpFailure : public ExtractionError {
 public:
-    HttpFailure(platform::HttpError::Code code, int status, QString message)
+    HttpFailure(platform::HttpError::Code code, int status, QString message,
+                platform::HttpError::Transport transport = platform::HttpError::Transport::Other)
         : ExtractionError(std::move(message))
         , m_code(code)
         , m_status(status)
+        , m_transport(transport)
     {
     }
     platform::HttpError::Code code() const { return m_code; }
     int status() const { return m_status; }
+    platform::HttpError::Transport transport() const { return m_transport; }
+    // The client's failure as a whole: what a screen words by its code.
+    platform::HttpError httpError() const
+    {
+        platform::HttpError error{m_code, message(), m_status};
+        error.transport = m_transport;
+        return error;
+    }
     bool isCancelled() const { return m_code == platform::HttpError::Code::Cancelled; }
 
 private:
     platform::HttpError::Code m_code;
     int m_status;
+    platform::HttpError::Transport m_transport;
 };
 
 // One request of an extractor: the headers are laid over the client's default set (a header of the

@@ -68,7 +68,7 @@ DownloadFailure failureFrom(const HttpFailure &failure)
 {
     if (failure.isCancelled())
         return {DownloadFailure::Kind::Cancelled, failure.message(), 0};
-    return {DownloadFailure::Kind::Transfer, failure.message(), failure.status()};
+    return {DownloadFailure::Kind::Transfer, failure.message(), failure.status(), failure.httpError()};
 }
 
 DownloadFailure cancelledFailure() { return {DownloadFailure::Kind::Cancelled, kCancelled, 0}; }

@@ -5,6 +5,7 @@
 #include "i18n/downloadstrings.h"
 #include "i18n/downloadpagestrings.h"
 #include "platform/clock.h"
+#include "platform/httpclient.h"
 #include "storage/filenaming.h"
 
 #include <QFile>
@@ -62,6 +63,12 @@ QString QuickDownloadNames::failureCode(const std::exception &error)
         case downloads::YouTubeUnavailableReason::unavailable: return youtube("err_yt_unavailable");
         case downloads::YouTubeUnavailableReason::network: return youtube("err_yt_network");
         }
+    }
+    // The client's failure goes by its code: its words are detail for the log.
+    if (const std::optional<platform::HttpError> http = downloads::YoutubeDownloadService::httpErrorOf(error)) {
+        if (http->code == platform::HttpError::Code::Cancelled)
+            return downloads::Failures::ofCatalog(QStringLiteral("quick_download"), QStringLiteral("toast_download_cancelled"));
+        return downloads::Failures::codeFor(*http);
     }
     return failureCode(QString::fromUtf8(error.what()));
 }

@@ -1,6 +1,7 @@
 #include "quickdl/quickdownloadsources.h"
 
 #include "downloads/downloadservice.h"
+#include "downloads/failures.h"
 #include "downloads/youtubedownloadservice.h"
 #include "extractors/multiplatformdownloadservice.h"
 #include "extractors/valuemap.h"
@@ -203,7 +204,9 @@ QCoro::Task<IPageExtractor::TwoStreamOutcome> OnDeviceExtractor::downloadTwoStre
     if (outcome.ok())
         co_return TwoStreamOutcome{outcome.value(), std::nullopt, false};
     const extractors::DownloadFailure &failure = outcome.error();
-    co_return TwoStreamOutcome{std::nullopt, failure.message, failure.kind == extractors::DownloadFailure::Kind::Cancelled};
+    // A client's failure is handed on by its code; the detail is the log's.
+    const QString error = failure.http ? downloads::Failures::codeFor(*failure.http) : failure.message;
+    co_return TwoStreamOutcome{std::nullopt, error, failure.kind == extractors::DownloadFailure::Kind::Cancelled};
 }
 
 void OnDeviceExtractor::dispose()

@@ -175,7 +175,7 @@ QCoro::Task<void> QuickLinkAnalysis::process()
         if (fetched.errorText) {
             lastError = fetched.errorText;
             qCInfo(lcQuickdl).noquote() << "Attempt" << attempt << "failed:" << platform::redactUrlsInText(*fetched.errorText);
-            auto deciding = stopAfterError(source, *fetched.errorText);
+            auto deciding = stopAfterError(source, *fetched.errorText, fetched.brokenConnection);
             if (co_await deciding || !self)
                 co_return;
             continue;
@@ -270,6 +270,7 @@ QCoro::Task<QuickLinkAnalysis::Fetched> QuickLinkAnalysis::fetchOnce(QString sou
         fetched.loginPlatform = error.platform();
     } catch (const std::exception &error) {
         fetched.errorText = QString::fromUtf8(error.what());
+        fetched.brokenConnection = YoutubeDownloadService::brokeTheConnection(error);
     }
     co_return fetched;
 }
@@ -352,7 +353,7 @@ QCoro::Task<void> QuickLinkAnalysis::askToSignIn(QString source, QString platfor
 
 // A failed attempt: a sign-in the error names ends the analysis (true); a broken connection to
 // the video site restarts it before the next attempt.
-QCoro::Task<bool> QuickLinkAnalysis::stopAfterError(QString source, QString errorText)
+QCoro::Task<bool> QuickLinkAnalysis::stopAfterError(QString source, QString errorText, bool brokenConnection)
 {
     QPointer<QuickLinkAnalysis> self(this);
     if (CookieJar::errorIndicatesLoginRequired(errorText)) {
@@ -360,9 +361,7 @@ QCoro::Task<bool> QuickLinkAnalysis::stopAfterError(QString source, QString erro
         co_await asking;
         co_return true;
     }
-    if ((errorText.contains(u"SocketException") || errorText.contains(u"Connection closed")
-         || errorText.contains(u"HttpException"))
-        && m_services.videoSite) {
+    if (brokenConnection && m_services.videoSite) {
         try {
             co_await m_services.videoSite->reinitialize();
         } catch (const std::exception &e) {

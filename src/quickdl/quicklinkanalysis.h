@@ -140,12 +140,12 @@ private:
         bool inApp = false;
         int budget = 1;
     };
-    // One attempt's outcome; end: the analysis is over (gone or stale) without a word.
+    // One attempt's outcome; brokenConnection: the way to the video site broke (by the failure's kind, not its words); end: the analysis is over (gone or stale) without a word.
     struct Fetched {
         std::optional<QVariantMap> result;
         std::optional<QString> loginPlatform;
         std::optional<QString> errorText;
-        bool end = false;
+        bool brokenConnection = false, end = false;
     };
 
     static Fetched ended();
@@ -155,7 +155,7 @@ private:
     QCoro::Task<Fetched> fetchOnce(QString source, qint64 generation, Plan plan);
     QCoro::Task<Fetched> fetchFromExtractors(QString source, qint64 generation, bool inApp);
     QCoro::Task<Fetched> fetchFromVideoSite(QString source, qint64 generation);
-    QCoro::Task<bool> stopAfterError(QString source, QString errorText);
+    QCoro::Task<bool> stopAfterError(QString source, QString errorText, bool brokenConnection);
     QCoro::Task<void> askToSignIn(QString source, QString platform);
     void showResult(const QString &source, QVariantMap info);
     void setUpQualities(const QString &source);

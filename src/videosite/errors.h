@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -46,9 +47,15 @@ public:
 };
 
 // The HTTP client could not complete the exchange (refused, reset, time-out, host not found).
+// message() is the client's technical detail for logs; what broke is httpError()'s code and
+// transport, which is what callers sort by and what a screen words from the catalogs.
 class NetworkError : public RecoverableError {
 public:
     explicit NetworkError(const platform::HttpError &error);
+    const platform::HttpError &httpError() const { return *m_error; }
+
+private:
+    std::shared_ptr<const platform::HttpError> m_error;
 };
 
 class Defect : public std::logic_error {

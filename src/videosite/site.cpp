@@ -241,6 +241,7 @@ QString jsonKindName(const Json &value)
 
 NetworkError::NetworkError(const platform::HttpError &error)
     : RecoverableError(error.message)
+    , m_error(std::make_shared<const platform::HttpError>(error))
 {
 }
 

@@ -1,6 +1,8 @@
 #include "downloadfakes.h"
 
+#include "downloads/failures.h"
 #include "downloads/pagestreamdownloads.h"
+#include "i18n/applocale.h"
 
 #include "platform/ffmpegrunner.h"
 #include "platform/httpclient.h"
@@ -341,12 +343,16 @@ void PageStreamDownloadsTest::argumentsKeepEveryValueWhole()
 void PageStreamDownloadsTest::notAStreamFailsOnce()
 {
     m_notifier.shown.clear();
+    // The failure is kept by its code, and its notice says it in the app's language.
+    auto &locale = i18n::AppLocaleSource::instance();
+    const auto english = qScopeGuard([&locale] { locale.setLocaleTag(u"en"_s); });
+    locale.setLocaleTag(u"de"_s);
     const Run run = download(m_server->url("/ts/v0_seg0.ts").toString(), nullptr);
-    QCOMPARE(run.errors, QStringList{u"Exception: URL does not appear to be a valid HLS or DASH stream"_s});
+    QCOMPARE(run.errors, QStringList{Failures::kNotMedia});
     QVERIFY(run.item->isFailed);
     QCOMPARE(run.completed, 0);
     QCOMPARE(m_notifier.shown.size(), 1);
-    QVERIFY(m_notifier.shown[0].body.startsWith(u"Download failed: Exception: URL does not"_s));
+    QCOMPARE(m_notifier.shown[0].body, u"Der Link führte zu keiner Mediendatei."_s);
 }
 
 void PageStreamDownloadsTest::ffmpegCopiesOnlyTheChosenVariant_data()
@@ -431,8 +437,7 @@ void PageStreamDownloadsTest::encryptedStreamWithoutFfmpegIsNeverComplete()
     const Run run = download(m_server->url("/aes/media.m3u8").toString(), &none);
     QCOMPARE(run.completed, 0);
     QVERIFY(run.item->isFailed);
-    QCOMPARE(run.errors.size(), 1);
-    QVERIFY2(run.errors[0].contains("encrypted"_L1), qPrintable(run.errors[0]));
+    QCOMPARE(run.errors, QStringList{Failures::kStreamEncrypted});
     QCOMPARE(QDir(savedDir).entryList(QDir::Files), QStringList());
 
     // A fragmented stream still plays without FFmpeg: its initialisation section leads the file.
@@ -460,7 +465,7 @@ void PageStreamDownloadsTest::tooManyLostSegmentsFailTheRun()
     QDir(savedDir).removeRecursively();
     QDir().mkpath(savedDir);
     const Run run = download(server.url("/lossy/media.m3u8").toString(), &offline);
-    QCOMPARE(run.errors, QStringList{u"Exception: Too many segments failed to download"_s});
+    QCOMPARE(run.errors, QStringList{Failures::kStreamPartsFailed});
     QCOMPARE(run.completed, 0);
     QCOMPARE(server.requestCount("/lossy/s1.ts"), 3);
     QCOMPARE(QDir(savedDir).entryList(QDir::Files), QStringList());
@@ -497,19 +502,17 @@ void PageStreamDownloadsTest::playlistsPastTheCapsFailClearly_data()
     QTest::addColumn<QString>("error");
     const QByteArray variant = "#EXT-X-STREAM-INF:BANDWIDTH=1000\nv.m3u8\n";
     QTest::addRow("512 MiB master") << QByteArray("#EXTM3U\n" + variant) << qint64(512) * 1024 * 1024 << true
-                                    << u"Exception: The stream's master playlist is larger than 8 MiB"_s;
+                                    << Failures::kStreamPlaylistTooLarge;
     QTest::addRow("endless playlist") << QByteArray("#EXTM3U\n" + variant) << (qint64(1) << 40) << false
-                                      << u"Exception: The stream's master playlist is larger than 8 MiB"_s;
+                                      << Failures::kStreamPlaylistTooLarge;
     QByteArray many = "#EXTM3U\n";
     for (int i = 0; i < 65; ++i)
         many += "#EXT-X-STREAM-INF:BANDWIDTH=" + QByteArray::number(1000 + i) + "\nv" + QByteArray::number(i) + ".m3u8\n";
-    QTest::addRow("65 variants") << many << qint64(-1) << true
-                                 << u"Exception: The stream's playlist offers more than 64 variants"_s;
+    QTest::addRow("65 variants") << many << qint64(-1) << true << Failures::kStreamPlaylistTooLarge;
     QByteArray segments = "#EXTM3U\n#EXT-X-TARGETDURATION:1\n";
     for (int i = 0; i <= 100000; ++i)
         segments += "#EXTINF:1,\ns.ts\n";
-    QTest::addRow("100,001 segments") << segments << qint64(-1) << true
-                                      << u"Exception: The stream's playlist has more than 100000 segments"_s;
+    QTest::addRow("100,001 segments") << segments << qint64(-1) << true << Failures::kStreamPlaylistTooLarge;
 }
 
 void PageStreamDownloadsTest::playlistsPastTheCapsFailClearly()
@@ -700,7 +703,7 @@ void PageStreamDownloadsTest::cancelStopsTheWork()
     QCOMPARE(QDir(savedDir).entryList(QDir::Files), QStringList());
     QTRY_COMPARE(server.openConnections(), 0);
     for (const auto &notice : m_notifier.shown)
-        QVERIFY2(!notice.body.startsWith(u"Download failed"_s), qPrintable(notice.body));
+        QVERIFY2(notice.progress >= 0, qPrintable(notice.body)); // only progress: no failure notice
 }
 
 void PageStreamDownloadsTest::variantNumbersAreFfmpegPrograms_data()
@@ -771,7 +774,7 @@ void PageStreamDownloadsTest::audioRenditionIsSavedWithTheVideo_data()
     QTest::addRow("through FFmpeg") << u"/rend/master.m3u8"_s << true << QString();
     QTest::addRow("through the segment downloader") << u"/rend/master.m3u8"_s << false << QString();
     QTest::addRow("audio playlist missing") << u"/rend/lost-audio.m3u8"_s << false
-                                            << u"Exception: Failed to download audio playlist: 404"_s;
+                                            << Failures::kNotFound;
 }
 
 void PageStreamDownloadsTest::audioRenditionIsSavedWithTheVideo()
@@ -826,8 +829,7 @@ void PageStreamDownloadsTest::masterWithoutBandwidthsFailsClearly()
     platform::FfmpegRunner offline(platform::FfmpegPrograms{m_failingFfmpeg, u"ffprobe"_s});
     const int saves = m_saver->calls;
     const Run run = download(m_server->url("/rend/no-bandwidth.m3u8").toString(), &offline);
-    QCOMPARE(run.errors,
-             QStringList{u"Exception: The stream's master playlist gives none of its variants a bandwidth, so none can be chosen"_s});
+    QCOMPARE(run.errors, QStringList{Failures::kStreamCannotSave});
     QCOMPARE(run.completed, 0);
     QCOMPARE(m_saver->calls, saves);
     QCOMPARE(m_server->requestCount("/rend/http-sd/index.m3u8"), 0);
@@ -936,8 +938,7 @@ void PageStreamDownloadsTest::workingFolderIsTheOneHandedIn()
         QCOMPARE(waiting.size(), 1);
         QVERIFY2(waiting.first().startsWith(u"corvane_hls_"_s), qPrintable(waiting.first()));
     } else {
-        QCOMPARE(run.errors.size(), 1);
-        QVERIFY2(run.errors.first().contains(u"Could not create a temporary folder"_s), qPrintable(run.errors.first()));
+        QCOMPARE(run.errors, QStringList{Failures::kSaveFailed});
         QVERIFY(run.item->isFailed);
     }
 }

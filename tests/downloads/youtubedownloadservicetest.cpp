@@ -17,6 +17,7 @@
 #include "support/mediafixtures.h"
 #include "support/videositefake.h"
 #include "support/queueservices.h"
+#include "videosite/errors.h"
 
 #include <QDir>
 #include <QFile>
@@ -694,13 +695,39 @@ private slots:
     void textRules()
     {
         QCOMPARE(YoutubeDownloadService::cleanYouTubeUrl(u" https://vs.test/x?a=1&amp;t=5). "_s), u"https://vs.test/x?a=1&t=5"_s);
+    }
+
+    // Why a resolution gave nothing: a failure of the client is a network failure by its code,
+    // however it is worded (in another language, or not at all); words that only sound like one
+    // are not. The site's own reasons tell an age check and a private video.
+    void unavailableReasons_data()
+    {
         using R = YouTubeUnavailableReason;
-        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"Sign in to confirm your age"_s), R::ageRestricted);
-        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"This video is private"_s), R::privateVideo);
-        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"Failed host lookup"_s), R::network);
-        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"the page was odd"_s), R::unavailable);
-        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(u"page: sign in"_s), R::ageRestricted);
-        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(std::nullopt), R::unavailable);
+        using Code = platform::HttpError::Code;
+        const auto network = [](Code code, const QString &message) {
+            return std::make_exception_ptr(videosite::NetworkError(platform::HttpError{code, message}));
+        };
+        QTest::addColumn<std::exception_ptr>("failure");
+        QTest::addColumn<R>("reason");
+        QTest::addRow("time-out worded in German") << network(Code::IdleTimeout, u"Zeitüberschreitung beim Lesen"_s) << R::network;
+        QTest::addRow("host not found, no words") << network(Code::HostNotFound, QString()) << R::network;
+        QTest::addRow("refused, worded as a private video") << network(Code::Network, u"This video is private"_s) << R::network;
+        QTest::addRow("a format failure worded like the network")
+            << std::make_exception_ptr(videosite::FormatError(u"Failed host lookup: socket connection timed out"_s)) << R::unavailable;
+        QTest::addRow("age check") << std::make_exception_ptr(videosite::VideoUnplayableException::unplayable(u"x"_s, u"Sign in to confirm your age"_s))
+                                   << R::ageRestricted;
+        QTest::addRow("private") << std::make_exception_ptr(videosite::VideoUnplayableException::unplayable(u"x"_s, u"This video is private"_s))
+                                 << R::privateVideo;
+        QTest::addRow("sign in on a page") << std::make_exception_ptr(VideoSiteError(u"page: sign in"_s)) << R::ageRestricted;
+        QTest::addRow("odd page") << std::make_exception_ptr(VideoSiteError(u"the page was odd"_s)) << R::unavailable;
+        QTest::addRow("nothing") << std::exception_ptr() << R::unavailable;
+    }
+
+    void unavailableReasons()
+    {
+        QFETCH(std::exception_ptr, failure);
+        QFETCH(YouTubeUnavailableReason, reason);
+        QCOMPARE(YoutubeDownloadService::classifyYouTubeError(failure), reason);
     }
 
     void playlistRules()

@@ -320,6 +320,10 @@ void TwoStreamDownloadsTest::failedSoundTransferLeavesNoFile()
     QVERIFY(!outcome.ok());
     QCOMPARE(outcome.error().kind, DownloadFailure::Kind::Transfer);
     QCOMPARE(outcome.error().status, cutOff ? 200 : 404);
+    // The client's failure comes along, so a screen words it by its code.
+    QVERIFY(outcome.error().http);
+    QCOMPARE(outcome.error().http->code, platform::HttpError::Code::Network);
+    QCOMPARE(outcome.error().http->status, cutOff ? 200 : 404);
     QCOMPARE(tempFiles(), QStringList());
     QCOMPARE(sites->requestCount(kCdnHost, "/a/sound-backup.m4s"), cutOff ? 0 : 1);
 }

@@ -364,7 +364,7 @@ void CompletenessTest::statedCounts_data()
     row("qserver", "main", 36, "7x36");
     row("notification", "main", 36, "5x36");
     row("media_detection_toggle", "main", 36, "17x36");
-    row("downloads", "main", 36, "127x33 124x3");
+    row("downloads", "main", 36, "134x33 131x3");
     row("youtube", "main", 41, "47x36 43x5");
     row("download1", "main", 36, "18x36");
     row("floating", "main", 36, "17x36");

@@ -396,15 +396,15 @@ inline QList<qsizetype> handJoined(const QString &source, bool cpp)
 }
 
 // The English C++ shows of its own: texts handed to a toast, a message, an error (an install error
-// too, which carries a catalog key), a failure's result or a title, in any of the call's arguments,
-// or sent with a signal that asks the view to show them (`emit messageRequested(…)`,
-// `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown fields of a map or a struct (a
-// service's error message among them) and a screen's status (`m_statusText = …`), the named texts a
-// header hands to its users (`inline const QString`) and a constant named for what it shows
-// (`const QString kNotMediaMessage`), the lists of words a screen picks from, a local
-// named for what it shows (`title = …`), the returns of a function named for the text it gives
-// (`QString …Text() const`), and every literal of a translation call. A text filled by `.arg(…)`
-// counts its one word too.
+// too, which carries a catalog key), a failure's result (a file's own `failed(…)` among them) or a
+// title, in any of the call's arguments, or sent with a signal that asks the view to show them
+// (`emit messageRequested(…)`, `emit self->toastRequested(…)`, `emit pinRefused(…)`), the shown
+// fields of a map or a struct (a service's error message and a notice's body among them) and a
+// screen's status (`m_statusText = …`), the named texts a header hands to its users
+// (`inline const QString`) and a constant named for what it shows (`const QString kNotMediaMessage`),
+// the lists of words a screen picks from, a local named for what it shows (`title = …`), the returns
+// of a function named for the text it gives (`QString …Text() const`), and every literal of a
+// translation call. A text filled by `.arg(…)` counts its one word too.
 inline QList<Found> cppEnglish(const QString &source)
 {
     static const QRegularExpression shownCall(QStringLiteral(
@@ -412,7 +412,7 @@ inline QList<Found> cppEnglish(const QString &source)
     static const QRegularExpression shownEntry(QStringLiteral(
         R"re(\{\s*(?:QStringLiteral\(|QLatin1String\(|u)?"(?:title|label|text|subtitle|description|message|section|hint|placeholder|tooltip|caption|heading)"\)?(?:_s|_L1)?\s*,)re"));
     static const QRegularExpression shownField(QStringLiteral(
-        R"re((?:(?:\.|->)(?:title|label|text|subtitle|description|summary|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText|[a-z]\w*(?:Text|Title|Label|Message|Caption|Hint|Heading|Subtitle))|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
+        R"re((?:\b(?:notice|toast)(?:\.|->)body|(?:\.|->)(?:title|label|text|subtitle|description|summary|caption|heading|hint|placeholder|sectionTitle|displayName|message|errorMessage|errorText|failText|[a-z]\w*(?:Text|Title|Label|Message|Caption|Hint|Heading|Subtitle))|\bm_(?:status|\w*(?:Text|Message|Title|Label|Hint|Caption)))\s*=(?!=))re"));
     // A local or a parameter named for what it shows (`title = …`, `const QString message = …`).
     static const QRegularExpression shownName(QStringLiteral(
         R"re((?<![\w.>:])(?!k[A-Z])(?:title|label|text|subtitle|description|caption|heading|hint|message|placeholder|[a-z]\w*(?:Text|Title|Label|Message|Caption|Hint|Heading|Subtitle))\s*=(?!=))re"));

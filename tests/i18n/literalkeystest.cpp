@@ -487,6 +487,12 @@ void LiteralKeysTest::englishLiteralFound_data()
         QStringLiteral(R"(platform::MessageBarHost::instance().show(i18n::catalogText(u"downloads"_s, u"file_delete_failed"_s), 3000);)"), {});
     cpp("a failed result's message", QStringLiteral(R"(co_return failedResult(u"No download URL"_s);)"), {QStringLiteral("No download URL")});
     cpp("a failed result's code", QStringLiteral(R"(co_return failedResult(Failures::kSaveFailed);)"), {});
+    cpp("a file's own failure", QStringLiteral(R"(co_return failed(u"Could not write the joined stream"_s);)"),
+        {QStringLiteral("Could not write the joined stream")});
+    cpp("a file's own failure by its code", QStringLiteral(R"(co_return failed(Failures::kSaveFailed);)"), {});
+    cpp("a notice's body", QStringLiteral(R"(notice.body = u"Download failed: "_s + error;)"), {QStringLiteral("Download failed: ")});
+    cpp("a request's body", QStringLiteral(R"(post.body = "{"id":" + id + ","format":"srt", "note": "a b c"}";)"), {});
+    cpp("a notice's body from the catalog", QStringLiteral(R"(notice.body = i18n::catalogText(u"notification"_s, u"complete_title"_s);)"), {});
     cpp("a fallback after a catalog key", QStringLiteral(R"(row.insert(u"cancelText"_s, osselText(context, u"cancel"_s, u"Cancel"_s));)"),
         {QStringLiteral("Cancel")});
     cpp("a fallback after a file helper's key", QStringLiteral(R"(co_return t(context, u"ossel_need_url"_s, u"I need a URL to summarise."_s);)"),

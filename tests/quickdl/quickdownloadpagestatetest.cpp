@@ -6,6 +6,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloads/downloadservice.h"
 #include "downloads/downloadtask.h"
+#include "downloads/failures.h"
 #include "downloads/youtubedownloadservice.h"
 #include "downloads/services.h"
 #include "downloads/storagefilesaver.h"
@@ -21,6 +22,7 @@
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
+#include "videosite/errors.h"
 #include "webview/cookiejar.h"
 #include "support/logcapture.h"
 #include "support/scriptedhttpserver.h"
@@ -102,8 +104,14 @@ public:
     std::optional<QVariantMap> playlistPreview;
     QVariantList playlist;
 
+    // What the full information fails with, when it does.
+    std::exception_ptr fullFailure;
+    int restarts = 0;
+
     QCoro::Task<QVariantMap> fetchVideoInfo(QString) override
     {
+        if (fullFailure)
+            std::rethrow_exception(fullFailure);
         if (holdFull)
             co_await qCoro(&fullGate, &Gate::opened);
         co_return full;
@@ -112,7 +120,11 @@ public:
     QCoro::Task<std::optional<QVariantMap>> previewPlaylist(QString) override { co_return playlistPreview; }
     QCoro::Task<QVariantList> resolvePlaylist(QString) override { co_return playlist; }
     void reset() override { ++resets; }
-    QCoro::Task<void> reinitialize() override { co_return; }
+    QCoro::Task<void> reinitialize() override
+    {
+        ++restarts;
+        co_return;
+    }
     int warmUps = 0;
     void warmUp() override { ++warmUps; }
     // Fresh preview streams, one per refresh; none left answers none.
@@ -239,6 +251,10 @@ private slots:
     void friendlyErrors();
     void keptFailuresFollowTheLanguage_data();
     void keptFailuresFollowTheLanguage();
+    void clientFailuresGoByTheirCode_data();
+    void clientFailuresGoByTheirCode();
+    void aBrokenWayToTheSiteStartsItAgain_data();
+    void aBrokenWayToTheSiteStartsItAgain();
     void frameGeometry_data();
     void frameGeometry();
     void previewRefreshesTwiceThenToastsOnce();
@@ -1039,6 +1055,74 @@ void QuickDownloadPageStateTest::friendlyErrors()
     i18n::AppLocaleSource::instance().setLocaleTag(locale);
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(u"en"_s); });
     QCOMPARE(QuickDownloadNames::friendlyError(error), text);
+}
+
+// A failure of the video site's client is kept by its code and shown in the catalog's words,
+// whatever the client's detail says (in another language, nothing at all, or words that would
+// have sorted it as something else).
+void QuickDownloadPageStateTest::clientFailuresGoByTheirCode_data()
+{
+    using Code = platform::HttpError::Code;
+    using Transport = platform::HttpError::Transport;
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("transport");
+    QTest::addColumn<QString>("detail");
+    QTest::addColumn<QString>("kept");
+    QTest::addRow("time-out worded in German") << int(Code::IdleTimeout) << int(Transport::Other) << u"Zeitüberschreitung beim Lesen"_s
+                                               << downloads::Failures::kTimedOut;
+    QTest::addRow("host not found, no words") << int(Code::HostNotFound) << int(Transport::Other) << QString() << downloads::Failures::noNetwork();
+    QTest::addRow("reset, worded as a 404") << int(Code::Network) << int(Transport::Reset) << u"HTTP 404 not found"_s
+                                            << downloads::Failures::connectionReset();
+    QTest::addRow("cancelled, worded as no space") << int(Code::Cancelled) << int(Transport::Other) << u"no space left"_s
+                                                   << downloads::Failures::ofCatalog(u"quick_download"_s, u"toast_download_cancelled"_s);
+}
+
+void QuickDownloadPageStateTest::clientFailuresGoByTheirCode()
+{
+    QFETCH(int, code);
+    QFETCH(int, transport);
+    QFETCH(QString, detail);
+    QFETCH(QString, kept);
+    auto &source = i18n::AppLocaleSource::instance();
+    const auto english = qScopeGuard([&] { source.setLocaleTag(u"en"_s); });
+    source.setLocaleTag(u"de"_s);
+    platform::HttpError http{platform::HttpError::Code(code), detail};
+    http.transport = platform::HttpError::Transport(transport);
+    const videosite::NetworkError error(http);
+    QCOMPARE(QuickDownloadNames::failureCode(error), kept);
+    const QString shown = QuickDownloadNames::friendlyError(error);
+    QCOMPARE(shown, downloads::Failures::shownText(kept));
+    QVERIFY(shown != downloads::Failures::shownText(downloads::Failures::kGeneric));
+    if (!detail.isEmpty())
+        QVERIFY2(!shown.contains(detail), qPrintable(shown));
+}
+
+// A resolution that failed because the way to the video site broke starts the site's service again
+// before anything else is tried; which failure that is goes by its kind, not by its words.
+void QuickDownloadPageStateTest::aBrokenWayToTheSiteStartsItAgain_data()
+{
+    using Reason = downloads::YouTubeUnavailableReason;
+    QTest::addColumn<std::exception_ptr>("failure");
+    QTest::addColumn<int>("restarts");
+    QTest::addRow("unreachable, worded in German")
+        << std::make_exception_ptr(downloads::YouTubeUnavailableException(Reason::network, u"Die Verbindung wurde getrennt"_s)) << 1;
+    QTest::addRow("the client failed, no words")
+        << std::make_exception_ptr(videosite::NetworkError(platform::HttpError{platform::HttpError::Code::IdleTimeout, QString()})) << 1;
+    QTest::addRow("the client was closed") << std::make_exception_ptr(videosite::HttpClientClosedException()) << 1;
+    QTest::addRow("unavailable, worded like a broken socket")
+        << std::make_exception_ptr(downloads::YouTubeUnavailableException(Reason::unavailable, u"SocketException: Connection closed (HttpException)"_s))
+        << 0;
+}
+
+void QuickDownloadPageStateTest::aBrokenWayToTheSiteStartsItAgain()
+{
+    QFETCH(std::exception_ptr, failure);
+    QFETCH(int, restarts);
+    auto state = makeState();
+    m_sitePtr->fullFailure = failure;
+    analyse(*state, u"https://www.youtube.com/watch?v=abcdefghijk"_s);
+    QVERIFY(!state->analysis()->isFetching());
+    QCOMPARE(m_sitePtr->restarts, restarts);
 }
 
 void QuickDownloadPageStateTest::keptFailuresFollowTheLanguage_data()
