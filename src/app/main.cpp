@@ -90,6 +90,8 @@
 #include "storage/screens.h"
 #include "video/install.h"
 #include "video/pipcontroller.h"
+#include "video/subtitlestyle.h"
+#include "video/videoplaybacksettings.h"
 #include "video/videoviews.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
@@ -312,6 +314,12 @@ struct Composition {
     std::unique_ptr<LowerLayerLinks> lowerLayerLinks;
     std::unique_ptr<accounts::Installed> accountParts;
     std::unique_ptr<quickdl::Installed> quickDownload;
+    // The video playback options and subtitle style, which the start-up loads, the settings' video
+    // quality shows and the viewers, their online pages and the style sheet read through their
+    // engine's table.
+    video::VideoPlaybackSettings videoPlayback;
+    video::SubtitleStyleService subtitleStyle;
+    std::unique_ptr<app::PlaybackQualitySetting> videoQuality;
     // What the assistant's, the quick downloader's and the accounts' installs answered, which the
     // start-up steps start.
     app::StartupParts startupParts;
@@ -329,6 +337,7 @@ void composeFiltering(Composition &c)
     c.adRequests = std::move(made.requests);
     c.userScripts = std::move(made.scripts);
     c.startupParts.adFilters = c.adFilters.get();
+    c.startupParts.videoPlayback = &c.videoPlayback;
 }
 
 // The profile's one extension runtime, over the parts made before it.
@@ -550,8 +559,9 @@ void composeSettings(Composition &c)
 {
     c.settingsShare = std::make_unique<app::SheetShareActions>(c.platformLayers->shareSheet);
     c.settingsNotifications = std::make_unique<app::LauncherNotificationSwitch>(c.platformLayers->launcher);
+    c.videoQuality = std::make_unique<app::PlaybackQualitySetting>(c.videoPlayback);
     settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate},
-                                                                  *c.settingsShare, *c.settingsNotifications));
+                                                                  *c.settingsShare, *c.settingsNotifications, *c.videoQuality));
 }
 
 // The start screen's table of its neighbours, made whole once every subsystem in it is: the home
@@ -559,7 +569,7 @@ void composeSettings(Composition &c)
 void composeMainNavigation(Composition &c)
 {
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens, *c.downloadQueue->queue,
-                                                                  c.platformLayers->shareSheet));
+                                                                  c.platformLayers->shareSheet, *c.startupParts.assistant.hostBridge));
 }
 
 // Every subsystem, in the order of what each needs.
@@ -607,7 +617,9 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     // for a known platform.
     video::attachViews(window.engine(), {.openInBrowser = [](const QString &url) { navigation::BrowserSession::instance().openInNewTab(url); },
                                          .openQuickDownload = [](const QString &url) { quickdl::openQuickDownload(url); },
-                                         .pip = c.pip});
+                                         .pip = c.pip,
+                                         .playback = c.videoPlayback,
+                                         .subtitleStyle = c.subtitleStyle});
     accounts::attachDialogs(window.engine(), accounts::gateDialogs(*c.accountParts));
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     accounts::attachAccount(window.engine(), accounts::signedInAccount(*c.accountParts));

@@ -48,21 +48,6 @@ namespace corvane::app {
 
 namespace {
 
-// The video options page's view of VideoPlaybackSettings' preferred quality.
-class VideoQualityAdapter : public settings::VideoQualitySetting {
-public:
-    VideoQualityAdapter()
-    {
-        connect(&video::VideoPlaybackSettings::instance(), &video::VideoPlaybackSettings::preferredQualityChanged, this,
-                &VideoQualitySetting::changed);
-    }
-    QString preferredQuality() const override { return video::VideoPlaybackSettings::instance().preferredQuality(); }
-    void setPreferredQuality(const QString &quality) override
-    {
-        home::detach(video::VideoPlaybackSettings::instance().setPreferredQuality(quality), "storing the video quality");
-    }
-};
-
 // Every screen the settings open, each sent to the subsystem that owns it: the browser window's
 // pages (the extensions page, answering an address to open or nothing; the keyboard shortcuts
 // page, the help centre and the toolbar customiser), the saved links', the personal data's and the
@@ -124,6 +109,19 @@ QCoro::Task<> SheetShareActions::shareText(QString text, QString subject, QRectF
     co_await desktop::ShareHelper::instance().shareText(m_sheet, text, subject, anchor);
 }
 
+PlaybackQualitySetting::PlaybackQualitySetting(video::VideoPlaybackSettings &playback)
+    : m_playback(playback)
+{
+    connect(&playback, &video::VideoPlaybackSettings::preferredQualityChanged, this, &VideoQualitySetting::changed);
+}
+
+QString PlaybackQualitySetting::preferredQuality() const { return m_playback.preferredQuality(); }
+
+void PlaybackQualitySetting::setPreferredQuality(const QString &quality)
+{
+    home::detach(m_playback.setPreferredQuality(quality), "storing the video quality");
+}
+
 LauncherNotificationSwitch::LauncherNotificationSwitch(platform::Launcher &launcher)
     : m_launcher(launcher)
 {
@@ -143,9 +141,8 @@ bool LauncherNotificationSwitch::openAppSettings() { return m_launcher.openNotif
 desktop::NotificationService &LauncherNotificationSwitch::service() { return desktop::NotificationService::instance(); }
 
 settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share,
-                                                settings::NotificationSwitch &notifications)
+                                                settings::NotificationSwitch &notifications, settings::VideoQualitySetting &videoQuality)
 {
-    static VideoQualityAdapter videoQuality;
     static SettingsScreens screens;
     return settings::SettingsNeighbours(navigation::CustomEngineStore::instance(), notifications, quickdl::settingsSwitches(),
                                         videoQuality, assistant::settingsSwitch(), share, personalData.dataTransfer,
@@ -230,7 +227,8 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 }
 
 navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
-                                                downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet)
+                                                downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet,
+                                                assistant::OsselHostBridge &hostBridge)
 {
     // The offered links and the memory of copied links are the quick downloader's; the media saver
     // and the audio library open what the home page opens; the host bridge is the assistant's.
@@ -240,8 +238,8 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
             .offerLink = &quickdl::offerLink,
             .withdrawOffer = &quickdl::withdrawOffer,
             .listen = &assistant::listenForSearch,
-            .attachHostBridge = &assistant::attachHostBridge,
-            .detachHostBridge = &assistant::detachHostBridge,
+            .attachHostBridge = [&hostBridge](navigation::MainNavControllerState *state) { assistant::attachHostBridge(hostBridge, state); },
+            .detachHostBridge = [&hostBridge](navigation::MainNavControllerState *state) { assistant::detachHostBridge(hostBridge, state); },
             .shareText =
                 [&sheet](const QString &text, const QString &subject) {
                     home::detach([](platform::ShareSheet *sheet, QString text, QString subject) -> QCoro::Task<> {

@@ -50,6 +50,13 @@ class ShareSheet;
 class PinGate;
 } // namespace corvane::platform
 
+namespace corvane::video {
+class VideoPlaybackSettings;
+}
+namespace corvane::assistant {
+class OsselHostBridge;
+}
+
 namespace corvane::app {
 
 // What the settings use of the personal data, made by accounts::install.
@@ -93,14 +100,26 @@ private:
     platform::Launcher &m_launcher;
 };
 
+// The video options page's view of the program's playback options' preferred quality (playback
+// outlives the view).
+class PlaybackQualitySetting : public settings::VideoQualitySetting {
+public:
+    explicit PlaybackQualitySetting(video::VideoPlaybackSettings &playback);
+    QString preferredQuality() const override;
+    void setPreferredQuality(const QString &quality) override;
+
+private:
+    video::VideoPlaybackSettings &m_playback;
+};
+
 // What the settings screens use of other subsystems, whole: the start screen's CustomEngineStore,
 // NotificationService's master switch (notifications), the quick downloader's two switches,
-// VideoPlaybackSettings' preferred quality, the assistant's switch, sharing through share, the data
+// videoQuality (the playback options' preferred quality), the assistant's switch, sharing through share, the data
 // transfers and the sensitive-action gate, and every screen of another subsystem, each sent to the
 // subsystem that owns it. Built once the accounts and the assistant are installed; the adapters,
 // share and notifications live for the process.
 settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share,
-                                                settings::NotificationSwitch &notifications);
+                                                settings::NotificationSwitch &notifications, settings::VideoQualitySetting &videoQuality);
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
 // the page go to their owners; links are shared through ShareHelper into sheet, their short links
@@ -112,10 +131,12 @@ chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, pl
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing into sheet, the full exit, the quick downloader's offers and copied-link memory, and what the
 // home page opens for the media saver and the audio library; voice search is the assistant's, as in
-// the chrome's table; the host bridge is the assistant's; the full exit cancels the downloads of
-// queue (which, like sheet, outlives the table). Built once the assistant is installed.
+// the chrome's table; the host bridge is the assistant's hostBridge; the full exit cancels the
+// downloads of queue (which, like sheet and hostBridge, outlives the table). Built once the
+// assistant is installed.
 navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
-                                                downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet);
+                                                downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet,
+                                                assistant::OsselHostBridge &hostBridge);
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.
 void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);

@@ -576,7 +576,14 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
 // The history attaches to the audio engine once it runs.
 QCoro::Task<> DefaultStartupSteps::bootstrapPlayHistory() { return m_history.bootstrap(); }
 
-QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings() { return video::VideoPlaybackSettings::instance().load(); }
+QCoro::Task<> DefaultStartupSteps::loadVideoPlaybackSettings()
+{
+    video::VideoPlaybackSettings *playback = m_parts.videoPlayback;
+    if (!playback)
+        co_return;
+    auto loading = playback->load();
+    co_await std::move(loading);
+}
 
 QCoro::Task<> DefaultStartupSteps::startWidgetRouter()
 {

@@ -42,6 +42,9 @@ namespace corvane::filtering {
 class AdFilterService;
 class UserScriptService;
 }
+namespace corvane::video {
+class VideoPlaybackSettings;
+}
 namespace corvane::library {
 class MediaSyncService;
 class PlayHistoryService;
@@ -80,6 +83,9 @@ struct StartupParts {
     // The ad filter that initAdFilter loads and builds (the filtering's install made it); none: no
     // filter to start.
     filtering::AdFilterService *adFilters = nullptr;
+    // The video playback options loadVideoPlaybackSettings reads (the program's, handed to the
+    // viewers); none: nothing to load.
+    video::VideoPlaybackSettings *videoPlayback = nullptr;
 };
 // The production start-up steps and bootstrap services; each step calls the subsystem that does it.
 class DefaultStartupSteps : public shell::WindowStartupSteps {

@@ -91,8 +91,6 @@ QCoro::Task<> closeAllTabsOn(NavPointer nav)
     co_return;
 }
 
-NavPointer g_attachedNav;
-
 QCoro::Task<> listenAndHandOn(std::function<void(const QString &)> done)
 {
     const QString heard = co_await OsselVoiceInput::listen();
@@ -148,6 +146,7 @@ DispatcherServices dispatcherServices(const StartupHooks &startup)
     };
     s.saveToReadingList = startup.saveToReadingList;
     s.clearBrowsingData = startup.clearBrowsingData;
+    s.hostBridge = startup.hostBridge.get();
     s.showTranslateSheet = [](webview::IWebViewController *controller) {
         return desktop::TranslateSheetHost::instance().show(controller);
     };
@@ -193,10 +192,9 @@ void registerScreenHost()
     platform::AppNavigator::instance().registerRoute(kScreenRoute, QUrl(u"qrc:/Corvane/Assistant/qml/OsselScreenHost.qml"_s));
 }
 
-void attachHostBridge(navigation::MainNavControllerState *state)
+void attachHostBridge(OsselHostBridge &bridge, navigation::MainNavControllerState *state)
 {
     const NavPointer nav(state);
-    g_attachedNav = nav;
     // Each action finds the screen gone as a no-op that still ran.
     const auto when = [nav](auto action) {
         return [nav, action] {
@@ -213,16 +211,10 @@ void attachHostBridge(navigation::MainNavControllerState *state)
     callbacks.openBrowser = when([](navigation::MainNavControllerState *n) { n->openBrowserOnCurrentTab(); });
     callbacks.closeAllTabs = [nav] { return closeAllTabsOn(nav); };
     callbacks.addBookmark = [nav](QString url, QString title) { return addBookmarkOn(nav, url, title); };
-    OsselHostBridge::instance().attach(std::move(callbacks));
+    bridge.attach(std::move(callbacks), state);
 }
 
-void detachHostBridge(navigation::MainNavControllerState *state)
-{
-    if (g_attachedNav != state)
-        return;
-    OsselHostBridge::instance().detach();
-    g_attachedNav = nullptr;
-}
+void detachHostBridge(OsselHostBridge &bridge, navigation::MainNavControllerState *state) { bridge.detachFrom(state); }
 
 void openChatSheet() { OsselAssistantService::instance().requestChatSheet(); }
 
@@ -258,6 +250,7 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
         co_await links.add(std::move(url), std::move(title));
     };
     startup.copyText = [&clipboard](const QString &text) { clipboard.setText(text); };
+    startup.hostBridge = std::make_shared<OsselHostBridge>();
     return startup;
 }
 

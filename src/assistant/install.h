@@ -39,13 +39,15 @@ struct AssistantViews;
 struct DispatcherServices;
 class OsselBrainService;
 class OsselDiagnosticsService;
+class OsselHostBridge;
 class OsselMcpService;
 
-// The main navigation's actions on the assistant's host bridge (the composition root hands both to
-// the main navigation's table): a main navigation attaches when it starts; one that ends detaches
-// only while it is still the one attached, so a newer one keeps its actions.
-void attachHostBridge(navigation::MainNavControllerState *state);
-void detachHostBridge(navigation::MainNavControllerState *state);
+// The main navigation's actions on the assistant's host bridge (the composition root hands both,
+// over install's bridge, to the main navigation's table): a main navigation attaches when it
+// starts; one that ends detaches only while it is still the one attached, so a newer one keeps its
+// actions.
+void attachHostBridge(OsselHostBridge &bridge, navigation::MainNavControllerState *state);
+void detachHostBridge(OsselHostBridge &bridge, navigation::MainNavControllerState *state);
 
 // The route of the assistant's key command (the desktop's command bridge): opens the chat sheet
 // over the current screen.
@@ -72,6 +74,9 @@ struct StartupHooks {
     std::function<QCoro::Task<>(QString url, QString title)> saveToReadingList;
     // The spoken "copy": the text into the clipboard install was given. Empty before install.
     std::function<void(const QString &text)> copyText;
+    // The bridge to the main navigation's actions, which the main navigation attaches to and the
+    // intent dispatcher acts through.
+    std::shared_ptr<OsselHostBridge> hostBridge;
 };
 
 // The assistant in the running program: the settings switch and the voice input's unavailable

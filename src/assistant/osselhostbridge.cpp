@@ -6,21 +6,24 @@ using namespace Qt::StringLiterals;
 
 namespace corvane::assistant {
 
-OsselHostBridge &OsselHostBridge::instance()
-{
-    static OsselHostBridge bridge;
-    return bridge;
-}
-
-void OsselHostBridge::attach(Callbacks callbacks)
+void OsselHostBridge::attach(Callbacks callbacks, QObject *holder)
 {
     m_callbacks = std::move(callbacks);
+    m_holder = holder;
     m_attached = true;
+}
+
+void OsselHostBridge::detachFrom(const QObject *holder)
+{
+    if (m_holder != holder)
+        return;
+    detach();
 }
 
 void OsselHostBridge::detach()
 {
     m_callbacks = {};
+    m_holder = nullptr;
     m_attached = false;
 }
 

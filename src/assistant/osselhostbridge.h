@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -9,7 +11,9 @@ namespace corvane::assistant {
 
 // The main navigation's eight actions, attached while the main navigation exists, so that the
 // assistant can act on the browser without depending on its screens. Every operation reports
-// failure (false or "unavailable") while nothing is attached or when the callback fails.
+// failure (false or "unavailable") while nothing is attached or when the callback fails. The
+// assistant's install makes the program's one and hands it to the main navigation's table and the
+// intent dispatcher.
 class OsselHostBridge {
 public:
     using Action = std::function<void()>;
@@ -24,10 +28,11 @@ public:
         Action showHistory;
     };
 
-    static OsselHostBridge &instance();
-
-    void attach(Callbacks callbacks);
+    // holder: the object whose actions these are (none: anyone's).
+    void attach(Callbacks callbacks, QObject *holder = nullptr);
     void detach();
+    // Detaches only while holder's actions are the ones attached, so a newer holder keeps its own.
+    void detachFrom(const QObject *holder);
     bool attached() const { return m_attached; }
 
     bool newTab() { return run(m_callbacks.newTab); }
@@ -44,6 +49,7 @@ private:
     static bool run(const Action &action);
 
     Callbacks m_callbacks;
+    QPointer<QObject> m_holder;
     bool m_attached = false;
 };
 

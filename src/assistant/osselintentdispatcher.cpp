@@ -440,7 +440,7 @@ QCoro::Task<> OsselIntentDispatcherImpl::openScreen(OsselIntent intent)
 QCoro::Task<std::optional<OsselIntentResult>> OsselIntentDispatcherImpl::dispatchBrowsing(OsselIntent intent)
 {
     auto &page = OsselPageContext::instance();
-    auto &bridge = OsselHostBridge::instance();
+    OsselHostBridge &bridge = m_services.hostBridge ? *m_services.hostBridge : m_unattached;
     const QString homeMissing = u"ossel_home_not_available"_s;
     const QString noPage = u"ossel_no_active_page"_s;
     const auto hostAction = [&](std::function<bool()> action, const QString &key) -> QCoro::Task<OsselIntentResult> {

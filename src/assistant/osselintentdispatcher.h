@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/osselcontext.h"
+#include "assistant/osselhostbridge.h"
 #include "assistant/osselintent.h"
 #include "i18n/catalogdata.h"
 
@@ -109,6 +110,9 @@ struct DispatcherServices {
     std::function<QCoro::Task<OsselIntentResult>(QString prompt, QString server, QString tool, OptionalContext context)> callMcpTool;
     // A free request that names a tool server's tool: its result, or none to answer it otherwise.
     std::function<QCoro::Task<std::optional<OsselIntentResult>>(QString prompt, OptionalContext context)> tryFreeformTool;
+    // The bridge the browser's intents act through (null: one nothing attaches to, so each of them
+    // answers that the browser is not available).
+    OsselHostBridge *hostBridge = nullptr;
 };
 
 // Carries out one parsed request against the app and answers with a short reply: opens screens on
@@ -174,6 +178,7 @@ private:
 
     DispatcherServices m_services;
     webview::BrowserSettingsService &m_browserSettings;
+    OsselHostBridge m_unattached;
 };
 
 } // namespace corvane::assistant

@@ -66,6 +66,8 @@ void takeEngineParts(const QObject &state, MediaPreviewScreenState::Services &se
     services.createPlayer = players.video;
     services.createAudioPlayer = players.audio;
     services.pip = &views.pip;
+    services.playback = &views.playback;
+    services.subtitleStyle = &views.subtitleStyle;
     services.http = &uikit::tableOf<platform::DesktopLayers>(state).http;
     online.setPageOpeners(views);
 }
@@ -96,7 +98,8 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
                       .loadCaptions = [this](QString title, QString input, platform::CancelToken cancel) {
                           const PageCaptionLoader load = YouTubeSubtitleService::pageCaptions(clientOf(*this, m_services.http), m_services.captionSite);
                           return load(std::move(title), std::move(input), std::move(cancel)); },
-                      .pip = m_services.pip};
+                      .pip = m_services.pip,
+                      .subtitleStyle = m_services.subtitleStyle};
         hooks.openPage = m_services.openOnlinePage;
         hooks.makeSite = m_services.makeOnlineSite;
         hooks.shown = [this] { return m_shown; };
@@ -130,9 +133,7 @@ MediaPreviewScreenState::MediaPreviewScreenState(Services services, QObject *par
     connect(&m_handoff, &ViewerHandoff::changed, this, &MediaPreviewScreenState::backgroundPlayChanged);
     connect(&m_handoff, &ViewerHandoff::progressChanged, &m_background, &ViewerBackgroundPlay::progressChanged);
     connect(&prefs(), &settings::BrowserPrefs::videoAutoplayNextChanged, this, &MediaPreviewScreenState::autoNextChanged);
-    m_subtitles.setStyle([this]() -> QObject * {
-        return m_services.subtitleStyle ? m_services.subtitleStyle : &SubtitleStyleService::instance();
-    });
+    m_subtitles.setStyle([this]() -> QObject * { return m_services.subtitleStyle; });
 }
 
 // A viewer QML makes plays on its engine's players and asks its engine's picture-in-picture.
@@ -205,7 +206,7 @@ void MediaPreviewScreenState::start()
     m_handoff.begin(prefs().videoBackgroundContinue(), !lifecycle.inBackground());
     connect(&lifecycle, &platform::Lifecycle::suspended, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Paused); });
     connect(&lifecycle, &platform::Lifecycle::resumed, this, [this] { didChangeAppLifecycleState(AppLifecycleState::Resumed); });
-    VideoPlaybackSettings &playback = m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
+    VideoPlaybackSettings &playback = *m_services.playback;
     initPage(currentIndex());
     m_controls.startHideTimer();
     static_cast<SubtitleStyleService *>(m_subtitles.style())->load().then([] {});
@@ -547,7 +548,7 @@ void MediaPreviewScreenState::pickAndLoadSubtitle()
     platform::FilePicker &picker = m_services.filePicker ? *m_services.filePicker : uikit::tableOf<platform::DesktopLayers>(*this).filePicker;
     platform::SecureStore &secrets = m_services.secrets ? *m_services.secrets : uikit::tableOf<platform::DesktopLayers>(*this).secrets;
     m_hub = m_subtitles.openHub(m_pageList.path(currentIndex()), m_services.captionSite, picker, m_services.openSubtitleHub, this,
-                                clientOf(*this, m_services.http), secrets);
+                                clientOf(*this, m_services.http), secrets, *m_services.subtitleStyle);
 }
 
 QCoro::Task<> MediaPreviewScreenState::tryAttachCachedSubtitle(QString videoPath)

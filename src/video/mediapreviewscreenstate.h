@@ -58,6 +58,8 @@ struct MediaPreviewServices {
     platform::VideoPlayerFactory createPlayer;
     platform::MediaPlayerFactory createAudioPlayer;
     settings::BrowserPrefs *prefs = nullptr;
+    // The program's playback options and subtitle style: a viewer made in C++ is handed both, one
+    // QML makes takes its engine's (VideoViews).
     VideoPlaybackSettings *playback = nullptr;
     SubtitleStyleService *subtitleStyle = nullptr;
     // The share sheet, the subtitle hub's file dialog and the client of the hub's searches and the

@@ -26,6 +26,8 @@ OnlineVideoPageState::Services withPlayers(OnlineVideoPageState::Services servic
 {
     if (!services.createPlayer)
         services.createPlayer = platform::PlayerBackends::none().video;
+    if (!services.playback || !services.subtitleStyle)
+        qFatal("an online video page was made without its playback options or subtitle style");
     return services;
 }
 
@@ -77,7 +79,7 @@ OnlineVideoPageState::~OnlineVideoPageState()
 
 VideoPlaybackSettings &OnlineVideoPageState::playback() const
 {
-    return m_services.playback ? *m_services.playback : VideoPlaybackSettings::instance();
+    return *m_services.playback;
 }
 
 settings::BrowserPrefs &OnlineVideoPageState::prefs() const
@@ -87,7 +89,7 @@ settings::BrowserPrefs &OnlineVideoPageState::prefs() const
 
 void OnlineVideoPageState::updateWakeLock(bool on) { WakeLock::update(m_wakeLockHeld, on); }
 
-QObject *OnlineVideoPageState::subtitleStyle() const { return &SubtitleStyleService::instance(); }
+QObject *OnlineVideoPageState::subtitleStyle() const { return m_services.subtitleStyle; }
 
 void OnlineVideoPageState::showMessage(const QString &text, int durationMs)
 {

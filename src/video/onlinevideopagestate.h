@@ -31,6 +31,7 @@ class BrowserPrefs;
 
 namespace corvane::video {
 
+class SubtitleStyleService;
 class VideoPlaybackSettings;
 class OnlineAudioSidecar;
 class PipController;
@@ -88,18 +89,18 @@ public:
     struct Services {
         platform::VideoPlayerFactory createPlayer{};      // the video's players (empty: none)
         platform::MediaPlayerFactory createAudioPlayer{}; // its separate sound's (empty: none)
-        VideoPlaybackSettings *playback = nullptr;
+        VideoPlaybackSettings *playback = nullptr;        // required (made without it, the page ends the program)
         settings::BrowserPrefs *prefs = nullptr;
         std::function<void(const QString &text, int durationMs)> showMessage{};
-        // Full screen for the window (empty: the host's window-chrome channel).
-        std::function<void(bool on)> setWindowFullScreen{};
+        std::function<void(bool on)> setWindowFullScreen{}; // full screen (empty: the host's window-chrome channel)
         // The download action's two ways (empty: none, and the action only closes the page).
         std::function<void(const QString &url)> openInBrowser{};
         std::function<void(const QString &url)> openQuickDownload{};
         // Video-site captions (empty: none are found; the viewer hands YouTubeSubtitleService's).
         PageCaptionLoader loadCaptions{};
         platform::Lifecycle *lifecycle = nullptr;
-        PipController *pip = nullptr; // the viewer's picture-in-picture (null: none, unsupported)
+        PipController *pip = nullptr;                  // the viewer's picture-in-picture (null: none, unsupported)
+        SubtitleStyleService *subtitleStyle = nullptr; // the viewer's, required as playback is
     };
     struct Opened {
         std::unique_ptr<platform::VideoPlayer> player;

@@ -58,7 +58,7 @@ QCoro::Task<> SubtitleHubCaptions::runFind()
     QPointer<SubtitleHubCaptions> self(this);
     const SubtitleHubCallbacks &callbacks = m_hub.callbacks();
     auto searching = YouTubeSubtitleService::searchCaptionCandidates(*callbacks.http, callbacks.captionSite, query, input, m_hub.languageCode(),
-                                                                     SubtitleStyleService::instance().style().lyricsFallbackEnabled,
+                                                                     callbacks.style->style().lyricsFallbackEnabled,
                                                                      m_hub.searchCancel());
     QList<YouTubeCaptionMatch> found = co_await std::move(searching);
     if (!self || !self->m_hub.isOpen())

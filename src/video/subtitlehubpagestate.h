@@ -18,6 +18,10 @@
 #include <functional>
 
 namespace corvane::video {
+class SubtitleStyleService;
+}
+
+namespace corvane::video {
 
 // What the hub hands back to the player that opened it.
 struct SubtitleHubCallbacks {
@@ -34,6 +38,8 @@ struct SubtitleHubCallbacks {
     std::function<void()> onClear{};
     // Where the subtitle search's API key is kept.
     platform::Given<platform::SecureStore> secrets;
+    // The style whose lyrics-fallback switch the caption search follows (the viewer's).
+    platform::Given<SubtitleStyleService> style;
 };
 
 // The subtitle hub's state: three sources on three tabs (a subtitle search, the video site's

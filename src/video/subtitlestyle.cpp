@@ -36,12 +36,6 @@ SubtitleStyleService::SubtitleStyleService(platform::PrefsStore *prefs, QObject 
 {
 }
 
-SubtitleStyleService &SubtitleStyleService::instance()
-{
-    static SubtitleStyleService service;
-    return service;
-}
-
 platform::PrefsStore &SubtitleStyleService::prefs() const { return m_prefs ? *m_prefs : platform::PrefsStore::instance(); }
 
 int SubtitleStyleService::weightFromInt(qint64 index) { return int(qBound(qint64(0), index, qint64(8)) + 1) * 100; }

@@ -60,7 +60,8 @@ struct SubtitleStyle {
 };
 
 // Holds the current style, reads it from and writes it to the eight "subtitle_" preferences, and
-// tells both players and the style sheet when it changes. One per process (instance()).
+// tells both players and the style sheet when it changes. The program makes one and hands it to
+// the viewers and the style sheet (VideoViews).
 class SubtitleStyleService : public QObject {
     Q_OBJECT
     Q_PROPERTY(QColor textColor READ textColor NOTIFY styleChanged)
@@ -86,7 +87,6 @@ public:
 
     // prefs: the store to read and write (null: the installed one at each use).
     explicit SubtitleStyleService(platform::PrefsStore *prefs = nullptr, QObject *parent = nullptr);
-    static SubtitleStyleService &instance();
 
     // Once per process: the stored style (clamped), or the whole default when any key holds a value
     // of another type. Tells the listeners.

@@ -1,5 +1,6 @@
 #include "video/subtitlestylesheetstate.h"
 #include "video/mediatext.h"
+#include "video/videoviews.h"
 
 
 #include <cmath>
@@ -36,11 +37,22 @@ int indexOf(const QRgb (&colors)[N], QRgb value)
 
 } // namespace
 
-SubtitleStyleSheetState::SubtitleStyleSheetState(SubtitleStyleService *service, QObject *parent)
+SubtitleStyleSheetState::SubtitleStyleSheetState(SubtitleStyleService &service, QObject *parent)
     : QObject(parent)
-    , m_service(service ? service : &SubtitleStyleService::instance())
-    , m_draft(m_service->style())
+    , m_service(&service)
+    , m_draft(service.style())
 {
+}
+
+SubtitleStyleSheetState::SubtitleStyleSheetState(QObject *parent)
+    : QObject(parent)
+{
+}
+
+void SubtitleStyleSheetState::classBegin()
+{
+    m_service = &uikit::tableOf<VideoViews>(*this).subtitleStyle;
+    m_draft = m_service->style();
 }
 
 int SubtitleStyleSheetState::textColorIndex() const { return indexOf(kTextColors, m_draft.textColor); }

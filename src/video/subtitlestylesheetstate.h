@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,9 +13,11 @@ namespace corvane::video {
 // The subtitle style sheet's state: the style being shown (the draft), the marks of its rows and
 // one operation per choice. Each choice takes effect at once: it becomes the draft and goes to
 // SubtitleStyleService, so both players and the stored preferences follow; there is nothing to
-// confirm. SubtitleStyleSheet.qml (opened from the subtitle hub) lays it out.
-class SubtitleStyleSheetState : public QObject {
+// confirm. SubtitleStyleSheet.qml (opened from the subtitle hub) lays it out. Made by QML: the
+// service is the one of its engine's table (VideoViews), taken when the engine starts it.
+class SubtitleStyleSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // The service the preview draws with (SubtitleStyleService).
     Q_PROPERTY(QObject *service READ service CONSTANT)
@@ -32,12 +35,13 @@ class SubtitleStyleSheetState : public QObject {
 public:
     static constexpr int kWeights[] = {300, 400, 600, 700, 900};
 
-    // service: the style service (null: the process's).
-    explicit SubtitleStyleSheetState(SubtitleStyleService *service, QObject *parent = nullptr);
-    explicit SubtitleStyleSheetState(QObject *parent = nullptr)
-        : SubtitleStyleSheetState(nullptr, parent)
-    {
-    }
+    // service: the style service the choices go to (outliving this).
+    explicit SubtitleStyleSheetState(SubtitleStyleService &service, QObject *parent = nullptr);
+    // Made by QML, over its engine's service from classBegin.
+    explicit SubtitleStyleSheetState(QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     const SubtitleStyle &draft() const { return m_draft; }
     QObject *service() const { return m_service; }
@@ -72,7 +76,7 @@ signals:
     void draftChanged();
 
 private:
-    SubtitleStyleService *m_service;
+    SubtitleStyleService *m_service = nullptr;
     SubtitleStyle m_draft;
 };
 

@@ -11,12 +11,6 @@ VideoPlaybackSettings::VideoPlaybackSettings(platform::PrefsStore *prefs, QObjec
 {
 }
 
-VideoPlaybackSettings &VideoPlaybackSettings::instance()
-{
-    static VideoPlaybackSettings settings;
-    return settings;
-}
-
 platform::PrefsStore &VideoPlaybackSettings::prefs() const { return m_prefs ? *m_prefs : platform::PrefsStore::instance(); }
 
 QString VideoPlaybackSettings::allowedQuality(const QString &quality)

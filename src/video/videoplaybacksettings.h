@@ -25,9 +25,6 @@ public:
     // prefs: the store to read and write (null: the installed one at each use).
     explicit VideoPlaybackSettings(platform::PrefsStore *prefs = nullptr, QObject *parent = nullptr);
 
-    // The process-wide settings (created on first use with the defaults).
-    static VideoPlaybackSettings &instance();
-
     // Reads the stored values once; a value of the wrong type ends the reading there (what was read
     // stays, the rest keeps its default). Listeners are not told.
     QCoro::Task<> load();

@@ -3,6 +3,8 @@
 #include "platform/required.h"
 #include "uikit/qmltables.h"
 #include "video/pipcontroller.h"
+#include "video/subtitlestyle.h"
+#include "video/videoplaybacksettings.h"
 
 #include <QQmlEngine>
 #include <QString>
@@ -18,6 +20,10 @@ struct VideoViews {
     platform::Required<void(const QString &url)> openQuickDownload;
     // The program's picture-in-picture, which the viewers and their online pages ask and tell.
     PipController &pip;
+    // The program's video playback options (the preferred quality, auto-rotate) and subtitle style,
+    // which the viewers, their online pages and the style sheet read and set.
+    VideoPlaybackSettings &playback;
+    SubtitleStyleService &subtitleStyle;
 };
 
 // The viewers this engine makes reach their neighbours through views.

@@ -20,6 +20,8 @@ void ViewerOnlinePlay::setPageOpeners(const VideoViews &views)
     m_hooks.page.openInBrowser = views.openInBrowser.function();
     m_hooks.page.openQuickDownload = views.openQuickDownload.function();
     m_hooks.page.pip = &views.pip;
+    m_hooks.page.playback = &views.playback;
+    m_hooks.page.subtitleStyle = &views.subtitleStyle;
 }
 
 void ViewerOnlinePlay::setLoading(bool loading)

@@ -45,8 +45,8 @@ public:
 
     explicit ViewerOnlinePlay(Hooks hooks, QObject *parent = nullptr);
 
-    // The download action and the picture-in-picture of the pages made from here on (those of the
-    // viewer's engine).
+    // The download action, the picture-in-picture, the playback options and the subtitle style of
+    // the pages made from here on (those of the viewer's engine).
     void setPageOpeners(const VideoViews &views);
     // The lifecycle the pages made from here on follow (the viewer's).
     void followLifecycle(platform::Lifecycle &lifecycle) { m_hooks.page.lifecycle = &lifecycle; }

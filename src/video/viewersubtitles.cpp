@@ -159,11 +159,12 @@ QString ViewerSubtitles::cleanMovieQuery(const QString &baseName)
 }
 
 SubtitleHubPageState *ViewerSubtitles::openHub(const QString &video, CaptionSiteFactory captionSite, platform::FilePicker &picker, const HubOpener &open,
-                                               QObject *hubParent, platform::HttpClient &http, platform::SecureStore &secrets)
+                                               QObject *hubParent, platform::HttpClient &http, platform::SecureStore &secrets,
+                                               SubtitleStyleService &style)
 {
     const QString query = cleanMovieQuery(storage::FileNaming::baseNameOf(storage::FileNaming::fileNameOf(video)));
     QPointer<ViewerSubtitles> self(this);
-    SubtitleHubCallbacks callbacks{.captionSite = std::move(captionSite), .picker = picker, .http = http, .secrets = secrets};
+    SubtitleHubCallbacks callbacks{.captionSite = std::move(captionSite), .picker = picker, .http = http, .secrets = secrets, .style = style};
     callbacks.onFile = [self](QString file) -> QCoro::Task<> {
         if (self) {
             auto loading = self->loadFile(file);

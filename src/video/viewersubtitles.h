@@ -61,12 +61,14 @@ public:
     // The hub's turn-off: nothing attached, the cache entry gone.
     void clearHub(const QString &videoPath);
     // Shows the subtitle hub for video, its choices coming back here; hubParent owns it until it
-    // closes (then it is deleted); its searches go through http and read their key from secrets.
+    // closes (then it is deleted); its searches go through http and read their key from secrets, and
+    // its caption search follows style's lyrics fallback.
     // open shows it, false when it could not (empty: its route on the app navigator). Null when it
     // could not be shown.
     using HubOpener = std::function<bool(SubtitleHubPageState *hub, std::function<void()> closed)>;
     SubtitleHubPageState *openHub(const QString &video, CaptionSiteFactory captionSite, platform::FilePicker &picker, const HubOpener &open,
-                                  QObject *hubParent, platform::HttpClient &http, platform::SecureStore &secrets);
+                                  QObject *hubParent, platform::HttpClient &http, platform::SecureStore &secrets,
+                                  SubtitleStyleService &style);
     // The screen goes: nothing that finishes later attaches or reports.
     void stop() { m_live = false; }
 

@@ -81,6 +81,7 @@
 #include "support/quietviews.h"
 #include "support/queueservices.h"
 #include "support/downloadsrouting.h"
+#include "support/quiethostbridge.h"
 
 #include <QJsonArray>
 #include <QQmlComponent>
@@ -335,7 +336,7 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet);
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge());
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());
@@ -1201,7 +1202,7 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
     if (from == u"chrome"_s)
         app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http).shareLink(u"https://example.com/a?utm_source=mail"_s);
     else if (from == u"start screen"_s)
-        app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet).shareText(shared, u"Tabs"_s);
+        app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet, testsupport::quietHostBridge()).shareText(shared, u"Tabs"_s);
     else
         testsupport::awaitTask(settingsShare.shareText(shared, u"Settings"_s, QRectF()));
     QTRY_COMPARE(sheet.requests.size(), 1);

@@ -68,6 +68,7 @@
 #include "uikit/screentheme.h"
 #include "uikit/themenotifier.h"
 #include "webview/quickwebviewcontroller.h"
+#include "video/videoplaybacksettings.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -575,7 +576,9 @@ void ThemedScreensTest::initTestCase()
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications));
+    static video::VideoPlaybackSettings playback;
+    static app::PlaybackQualitySetting videoQuality(playback);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality));
     // The downloads screen and the gallery by the routes the program registers for them.
     downloadsui::install({.router = *m_router, .navigator = m_navigator});
     storage::registerScreens();

@@ -61,11 +61,12 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     browser::BrowsingLibrary library(store);
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("bridge")));
     navigation::BrowserSession session(&tabs);
+    // The bridge the start screen attaches to, as the program hands it.
+    OsselHostBridge bridge;
     navigation::MainNavNeighbours neighbours = testsupport::quietMainNavNeighbours(library);
-    neighbours.attachHostBridge = &assistant::attachHostBridge;
-    neighbours.detachHostBridge = &assistant::detachHostBridge;
+    neighbours.attachHostBridge = [&bridge](navigation::MainNavControllerState *state) { assistant::attachHostBridge(bridge, state); };
+    neighbours.detachHostBridge = [&bridge](navigation::MainNavControllerState *state) { assistant::detachHostBridge(bridge, state); };
     navigation::MainNavNeighbours::install(neighbours);
-    OsselHostBridge &bridge = OsselHostBridge::instance();
 
     platform::FakeLifecycle lifecycle;
 

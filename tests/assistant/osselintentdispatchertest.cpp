@@ -97,6 +97,8 @@ private:
     DispatcherServices services();
     // The older browser switches over the process's store, which init empties.
     webview::BrowserSettingsService m_browserSettings{platform::PrefsStore::instance()};
+    // The bridge the dispatchers act through, which a case attaches its callbacks to.
+    OsselHostBridge m_bridge;
     QStringList m_opened;
     QList<QUrl> m_pages;
     QStringList m_own;
@@ -110,7 +112,7 @@ void OsselIntentDispatcherTest::init()
     platform::PrefsStore::instance().clear();
     settings::BrowserPrefs::instance().initialize();
     navigation::NavigationPrefs::instance().initialize();
-    OsselHostBridge::instance().detach();
+    m_bridge.detach();
     m_opened.clear();
     m_pages.clear();
     m_own.clear();
@@ -127,6 +129,7 @@ void OsselIntentDispatcherTest::init()
 DispatcherServices OsselIntentDispatcherTest::services()
 {
     DispatcherServices s;
+    s.hostBridge = &m_bridge;
     s.context = [] { return OptionalContext(english); };
     s.showPage = [this](const QUrl &page, const QVariantMap &properties) {
         ++m_pageAttempts;
@@ -306,7 +309,7 @@ void OsselIntentDispatcherTest::hostBridgeWithCallbacks()
     callbacks.openBrowser = [] { throw std::runtime_error("no browser"); };
     callbacks.newTab = [&calls] { calls.append(u"newTab"_s); };
     callbacks.addBookmark = [](QString, QString) -> QCoro::Task<QString> { co_return u"exists"_s; };
-    OsselHostBridge::instance().attach(callbacks);
+    m_bridge.attach(callbacks);
     OsselIntentDispatcherImpl dispatcher(services(), m_browserSettings);
 
     auto history = start(dispatcher, OsselIntent::openHistory);
@@ -664,7 +667,7 @@ void OsselIntentDispatcherTest::sentencesRunNothingUnlessAccepted()
         ++closed;
         co_return;
     };
-    OsselHostBridge::instance().attach(callbacks);
+    m_bridge.attach(callbacks);
     FakeAnswers answers;
     answers.reply = u"An answer."_s;
     DispatcherServices s = services();

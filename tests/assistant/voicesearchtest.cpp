@@ -18,6 +18,7 @@
 #include "support/fakedesktop.h"
 #include "support/homescreens.h"
 #include "support/queueservices.h"
+#include "support/quiethostbridge.h"
 
 #include <QSignalSpy>
 #include <QTest>
@@ -55,7 +56,7 @@ void VoiceSearchTest::initTestCase()
     assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietDesktop().http, testsupport::quietDesktop().secrets);
     static browser::BrowsingLibrary library(prefs);
     static downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
 }
 
 void VoiceSearchTest::init()

@@ -49,6 +49,7 @@
 #include "support/mainnavneighbours.h"
 #include "support/quietviews.h"
 #include "support/queueservices.h"
+#include "support/quiethostbridge.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -839,7 +840,8 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     QFETCH(Neighbour, neighbour);
     Surfaces s;
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(s.router, nullptr), *s.queue, testsupport::quietDesktop().shareSheet));
+    assistant::OsselHostBridge bridge;
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(s.router, nullptr), *s.queue, testsupport::quietDesktop().shareSheet, bridge));
     // The start screen ends (and leaves the host bridge) while its table is still there.
     auto uninstall = qScopeGuard([&s] {
         s.nav.reset();
@@ -859,7 +861,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     QObject *state = s.nav->property("state").value<QObject *>();
     const QString link = QStringLiteral("https://www.instagram.com/p/abcdefghijklmnopqrstu/");
     if (neighbour == Neighbour::HostBridge) {
-        QVERIFY(assistant::OsselHostBridge::instance().showHistory());
+        QVERIFY(bridge.showHistory());
         QObject *sheet = nullptr;
         QTRY_VERIFY((sheet = s.nav->findChild<QObject *>(QStringLiteral("historySheet"))) && sheet->property("opened").toBool());
         QVERIFY(pushed.isEmpty());
@@ -1129,7 +1131,7 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     // The start screen's table as the composition root makes it: it follows the service the quick
     // downloader offers.
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), *s.queue, testsupport::quietDesktop().shareSheet));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), *s.queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
     quickdl::QuickDownloaderOffer &offer = quickdl::QuickDownloaderOffer::instance();
     quickdl::QuickDownloaderService early(&s.prefs);
     early.requestOpenHomeForShare();

@@ -37,6 +37,7 @@
 #include "support/quietviews.h"
 #include "support/programsiteicons.h"
 #include "support/queueservices.h"
+#include "support/quiethostbridge.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -160,7 +161,7 @@ void OpenHomeTest::initTestCase()
     // screen's table follows it.
     m_startParts.quickDownloader = quickdl::installService(*m_router, testsupport::quietDesktop().clipboard);
     app::useQuickDownloader(m_startParts.quickDownloader);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
     m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
@@ -309,7 +310,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     // The start screen's neighbours as the composition root makes them; the offers are counted on
     // their way to the quick downloader.
-    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet);
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge());
     QStringList offers;
     n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
         offers.append(link);
@@ -355,7 +356,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     QMetaObject::invokeMethod(top, "leaveRequested");
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
 }
 
 QTEST_MAIN(OpenHomeTest)

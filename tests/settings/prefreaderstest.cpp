@@ -53,6 +53,8 @@
 #include "shell/bootstrapservices.h"
 #include "storage/storageservice.h"
 #include "video/mediapreviewscreenstate.h"
+#include "video/subtitlestyle.h"
+#include "video/videoplaybacksettings.h"
 #include "webview/install.h"
 #include "webview/privacyscripts.h"
 #include "webview/quickwebviewcontroller.h"
@@ -218,6 +220,9 @@ struct Rig {
     QString packagePinKey;
     // The media viewer, open, as its screen reads it.
     video::MediaPreviewScreenState viewer;
+    // The playback options and subtitle style a viewer the rows open plays with.
+    video::VideoPlaybackSettings playback;
+    video::SubtitleStyleService subtitleStyle;
     std::unique_ptr<QObject> viewerScreen;
     // The start-up steps the composition root runs: the browser preferences' step over the lock
     // gate's switch, and the coordinator of links handed in from outside.
@@ -1001,6 +1006,8 @@ const QHash<QString, Effect> &effects()
               services.showMessage = [](const QString &, int) {};
               services.setWindowFullScreen = [](bool) {};
               services.lifecycle = &rig.lifecycle;
+              services.playback = &rig.playback;
+              services.subtitleStyle = &rig.subtitleStyle;
               video::MediaPreviewScreenState opened(services);
               opened.setFile(path);
               opened.setFiles({path});

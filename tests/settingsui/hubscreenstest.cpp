@@ -184,6 +184,9 @@ private:
     std::unique_ptr<platform::FakeLauncher> m_launcher;
     // The settings' notification switch, over the test's launcher.
     std::unique_ptr<app::LauncherNotificationSwitch> m_notifications;
+    // The players' playback options, whose quality the video options page shows and sets.
+    video::VideoPlaybackSettings m_playback;
+    std::unique_ptr<app::PlaybackQualitySetting> m_videoQuality = std::make_unique<app::PlaybackQualitySetting>(m_playback);
     platform::UnavailableShareSheet m_shareSheet;
     std::unique_ptr<platform::FakeFilePicker> m_picker;
     std::unique_ptr<browser::BrowsingLibrary> m_library;
@@ -229,7 +232,7 @@ void HubScreensTest::initTestCase()
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
     settings::SettingsNeighbours::install(
-        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare, *m_notifications));
+        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare, *m_notifications, *m_videoQuality));
 
     // The PIN dialog answers at once with the right PIN.
     connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,
@@ -540,7 +543,7 @@ void HubScreensTest::aRestoreIsStoppedFromItsScreen()
 
 void HubScreensTest::videoQualityIsThePlayers()
 {
-    video::VideoPlaybackSettings &player = video::VideoPlaybackSettings::instance();
+    video::VideoPlaybackSettings &player = m_playback;
     QCoro::waitFor(player.setPreferredQuality(QStringLiteral("auto")));
     QQuickItem *hub = top();
     tap(SettingsKit::text("browser_extra", "video_options_section_label"));

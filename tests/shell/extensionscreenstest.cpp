@@ -24,6 +24,7 @@
 #include "support/scriptedhttpserver.h"
 #include "support/testsupport.h"
 #include "support/downloadsrouting.h"
+#include "video/videoplaybacksettings.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -149,7 +150,9 @@ void ExtensionScreensTest::initTestCase()
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications));
+    static video::VideoPlaybackSettings playback;
+    static app::PlaybackQualitySetting videoQuality(playback);
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality));
 }
 
 void ExtensionScreensTest::init()

@@ -122,7 +122,10 @@ inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files 
     downloadsui::attachSavedLinksViews(engine, {.links = quietSavedLinks()});
     // A picture-in-picture no host serves, as the program's.
     static video::PipController noHostPip;
-    video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}, .pip = noHostPip});
+    // Playback options and a subtitle style over the test's preferences, as the program's.
+    static video::VideoPlaybackSettings playback;
+    static video::SubtitleStyleService subtitleStyle;
+    video::attachViews(engine, {.openInBrowser = [](const QString &) {}, .openQuickDownload = [](const QString &) {}, .pip = noHostPip, .playback = playback, .subtitleStyle = subtitleStyle});
     // A store of scripts and extensions no one installs into (a test that does attaches its own).
     static filtering::UserScriptService noScripts{testsupport::quietHttp()};
     filtering::attachUserScripts(engine, {.scripts = noScripts});

@@ -150,6 +150,7 @@ OnlineVideoPageState &BackgroundPlayTest::openOnline(const QString &sourceUrl, c
     OnlineVideoPageState::Services s;
     s.createPlayer = FakeMediaPlayer::videoFactory(m_videoScript, &m_videos);
     s.playback = m_playback.get();
+    s.subtitleStyle = m_style.get();
     s.prefs = m_browserPrefs.get();
     s.showMessage = [this](const QString &text, int ms) { m_messages.append(text + u'|' + QString::number(ms)); };
     s.setWindowFullScreen = [](bool) {};

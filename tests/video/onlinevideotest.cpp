@@ -118,6 +118,7 @@ struct PageRig {
     platform::FakeClock clock;
     platform::PrefsStore store;
     VideoPlaybackSettings playback{&store};
+    SubtitleStyleService style{&store};
     std::shared_ptr<FakeMediaPlayer::Script> script = std::make_shared<FakeMediaPlayer::Script>();
     QList<QPointer<platform::VideoPlayer>> made;
     std::shared_ptr<FakeMediaPlayer::Script> audioScript = std::make_shared<FakeMediaPlayer::Script>();
@@ -154,6 +155,7 @@ struct PageRig {
         s.createPlayer = [this](const platform::MediaSource &source) { return makePlayer(source.url.toString()); };
         s.createAudioPlayer = FakeMediaPlayer::factory(audioScript, &audioMade);
         s.playback = &playback;
+        s.subtitleStyle = &style;
         s.showMessage = [this](const QString &text, int) { messages.append(text); };
         s.setWindowFullScreen = [this](bool on) { fullScreen.append(on); };
         if (downloadWays) {
@@ -700,6 +702,7 @@ void OnlineVideoTest::aPlayRunsOnceAndNotPastTheViewer()
     platform::PrefsStore store;
     settings::BrowserPrefs prefs{&store};
     VideoPlaybackSettings playback{&store};
+    SubtitleStyleService style{&store};
     auto script = std::make_shared<FakeMediaPlayer::Script>();
     // The stream opens a second after it is asked for.
     script->fallback.loadMs = 1000;
@@ -712,6 +715,7 @@ void OnlineVideoTest::aPlayRunsOnceAndNotPastTheViewer()
     hooks.createPlayer = FakeMediaPlayer::videoFactory(script, &made);
     hooks.page.lifecycle = &front;
     hooks.page.playback = &playback;
+    hooks.page.subtitleStyle = &style;
     hooks.page.prefs = &prefs;
     hooks.page.showMessage = [](const QString &, int) {};
     hooks.openPage = [&](OnlineVideoPageState *page, std::function<void()> closed) {

@@ -241,11 +241,13 @@ void PipControllerTest::onlinePageAsksTheHost()
     opened.streamUrl = QStringLiteral("http://127.0.0.1:9/a.mp4");
     platform::PrefsStore store;
     VideoPlaybackSettings playback{&store};
+    SubtitleStyleService style{&store};
     PipController controller;
     OnlineVideoPageState::Services services;
     services.createPlayer = make;
     services.pip = &controller;
     services.playback = &playback;
+    services.subtitleStyle = &style;
     services.showMessage = [](const QString &, int) {};
     {
         platform::FakeLifecycle front;

@@ -24,7 +24,7 @@ void SubtitleStyleSheetTest::defaultMarks()
 {
     platform::PrefsStore store;
     SubtitleStyleService service(&store);
-    SubtitleStyleSheetState sheet(&service);
+    SubtitleStyleSheetState sheet(service);
     QCOMPARE(sheet.textColorIndex(), 0);
     QCOMPARE(sheet.backgroundColorIndex(), 0);
     QCOMPARE(sheet.weightIndex(), 2);  // Medium
@@ -41,7 +41,7 @@ void SubtitleStyleSheetTest::choicesApplyAtOnce()
 {
     platform::PrefsStore store;
     SubtitleStyleService service(&store);
-    SubtitleStyleSheetState sheet(&service);
+    SubtitleStyleSheetState sheet(service);
     QSignalSpy changed(&service, &SubtitleStyleService::styleChanged);
     sheet.chooseTextColor(1);
     QCOMPARE(service.style().textColor, 0xFFFEE440u);
@@ -85,7 +85,7 @@ void SubtitleStyleSheetTest::sliderSteps()
     QFETCH(double, storedSize);
     platform::PrefsStore store;
     SubtitleStyleService service(&store);
-    SubtitleStyleSheetState sheet(&service);
+    SubtitleStyleSheetState sheet(service);
     sheet.setBackgroundOpacity(opacity);
     sheet.setFontSize(size);
     QCOMPARE(service.style().backgroundOpacity, storedOpacity);
@@ -100,7 +100,7 @@ void SubtitleStyleSheetTest::unofferedValuesMarkNothing()
     odd.textColor = 0xFF123456;
     odd.weight = 500;
     service.update(odd);
-    SubtitleStyleSheetState sheet(&service);
+    SubtitleStyleSheetState sheet(service);
     QCOMPARE(sheet.textColorIndex(), -1);
     QCOMPARE(sheet.weightIndex(), -1);
     QCOMPARE(sheet.backgroundColorIndex(), 0);

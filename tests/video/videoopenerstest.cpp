@@ -155,6 +155,9 @@ private:
     QStringList m_downloadOpened;
     // The picture-in-picture the viewers ask, with no host serving it.
     video::PipController m_pip;
+    // The playback options and subtitle style the viewers read, as the program hands them.
+    video::VideoPlaybackSettings m_playback;
+    video::SubtitleStyleService m_subtitleStyle;
 };
 
 QString VideoOpenersTest::clip(const QString &folder, const QString &name, const QString &colour, qint64 ageSeconds)
@@ -199,7 +202,7 @@ void VideoOpenersTest::initTestCase()
     m_queue = std::make_unique<downloads::CentralDownloadManager>(s);
     m_launcher = std::make_unique<platform::FakeLauncher>();
     video::install();
-    testsupport::awaitTask(video::VideoPlaybackSettings::instance().load());
+    testsupport::awaitTask(m_playback.load());
 
     // Newest first in the gallery: the red clip, a picture, a song, the blue clip.
     m_red = clip(m_paths->videosDir(), QStringLiteral("red.mp4"), QStringLiteral("red"), 10);
@@ -231,7 +234,9 @@ void VideoOpenersTest::initTestCase()
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     video::attachViews(*m_engine, {.openInBrowser = [this](const QString &url) { m_downloadOpened << QStringLiteral("browser ") + url; },
                                    .openQuickDownload = [this](const QString &url) { m_downloadOpened << QStringLiteral("quick ") + url; },
-                                   .pip = m_pip});
+                                   .pip = m_pip,
+                                   .playback = m_playback,
+                                   .subtitleStyle = m_subtitleStyle});
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
     m_window.reset(component.create());

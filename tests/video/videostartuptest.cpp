@@ -35,12 +35,11 @@ void capture(QtMsgType type, const QMessageLogContext &context, const QString &m
 
 // The production steps, without a window to mount into.
 // Nothing of the assistant, the quick downloader or the accounts to start.
-const app::StartupParts kNoStartParts{};
 
 class WindowlessSteps : private testsupport::OwnExtensionThemes, public app::DefaultStartupSteps {
 public:
-    WindowlessSteps()
-        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), kNoStartParts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers())
+    explicit WindowlessSteps(const app::StartupParts &parts)
+        : DefaultStartupSteps(extensionThemes, catalogue, links, scripts, history, downloadQueue, browserSettings, testsupport::quietHttp(), testsupport::pathFfmpeg(), parts, testsupport::quietDesktop().lifecycle, testsupport::mpvPlayers())
     {
     }
     void mountRoot(platform::PrefsStore &, const QStringList &) override {}
@@ -67,15 +66,18 @@ void VideoStartupTest::startupLoadsSettingsAndPreparesVideo()
     QLoggingCategory::setFilterRules(QStringLiteral("corvane.*.debug=true"));
     g_previous = qInstallMessageHandler(capture);
 
-    QVERIFY(!video::VideoPlaybackSettings::instance().isLoaded());
+    // The options the start-up is handed load from the program's preferences.
+    video::VideoPlaybackSettings playback;
+    const app::StartupParts parts{.videoPlayback = &playback};
+    QVERIFY(!playback.isLoaded());
     // The application object's locale from the environment, which libmpv will not start under.
     std::setlocale(LC_NUMERIC, "C.UTF-8");
-    WindowlessSteps steps;
+    WindowlessSteps steps(parts);
     testsupport::closeRecommendationHosts();
     testsupport::awaitTask(shell::runStartupSequence(steps, {}));
 
-    QVERIFY(video::VideoPlaybackSettings::instance().isLoaded());
-    QCOMPARE(video::VideoPlaybackSettings::instance().preferredQuality(), QStringLiteral("2160"));
+    QVERIFY(playback.isLoaded());
+    QCOMPARE(playback.preferredQuality(), QStringLiteral("2160"));
     QCOMPARE(QByteArray(std::setlocale(LC_NUMERIC, nullptr)), QByteArray("C"));
     // The shell's debug lines are captured like a stand-in line would be.
     static const QLoggingCategory shellCategory("corvane.shell");
