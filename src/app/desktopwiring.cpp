@@ -21,7 +21,7 @@
 namespace corvane {
 
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
-                    storage::StorageService &storage)
+                    storage::StorageService &storage, desktop::DesktopCommands &commands)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -76,11 +76,13 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
         .openDownloads = [&router] { emit router.downloadsScreenRequested(); },
         .tempRoot = [] { return platform::Paths::instance().tempRoot(); },
     });
-    desktop::install(std::move(d));
-    // The launcher links' quick screens open through the window's engine.
+    desktop::install(std::move(d), commands);
+    // The launcher links' quick screens open through the window's engine, and its key layer runs
+    // the user's bindings through the program's commands.
     uikit::attachTable(window.engine(), app::quickScreenServices());
+    uikit::attachTable(window.engine(), desktop::CommandViews{commands.commands});
     // The menu's and the keys' quit: downloads cancelled and audio stopped, then the program ends.
-    QObject::connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
+    QObject::connect(&commands.commands, &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
         app::quitFully(queue, [](int code) { QCoreApplication::exit(code); });
     });
     shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());

@@ -172,14 +172,6 @@ chrome::ChromeNeighbours chromeCalls()
     n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
     n.voiceSearch = &assistant::listenForSearch;
     // The media button's switch is the quick downloader's floating button.
-    // The application menu's items take the road of every desktop command.
-    n.runCommand = [](browser::PlatformBrowserPageState *p, const QString &command) {
-        home::detach([](QPointer<browser::PlatformBrowserPageState> p, QString command) -> QCoro::Task<> {
-            if (p)
-                co_await desktop::DesktopPageCommands::instance().run(p.data(), command);
-        }(p, command),
-                     "a menu command");
-    };
     n.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
     n.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
     return n;
@@ -187,9 +179,18 @@ chrome::ChromeNeighbours chromeCalls()
 
 } // namespace
 
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http)
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
+                                          desktop::DesktopPageCommands &commands)
 {
     chrome::ChromeNeighbours n = chromeCalls();
+    // The application menu's items take the road of every desktop command.
+    n.runCommand = [&commands](browser::PlatformBrowserPageState *p, const QString &command) {
+        home::detach([](desktop::DesktopPageCommands *commands, QPointer<browser::PlatformBrowserPageState> p, QString command) -> QCoro::Task<> {
+            if (p)
+                co_await commands->run(p.data(), command);
+        }(&commands, p, command),
+                     "a menu command");
+    };
     n.shareLink = [&sheet, &http](const QString &url) {
         home::detach([](platform::ShareSheet *sheet, QString url, platform::HttpClient *http) -> QCoro::Task<> {
             co_await desktop::ShareHelper::instance().shareLink(*sheet, url, QString(), QRectF(), *http);
@@ -251,8 +252,8 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
                 },
             .openAudioLibrary = home.audioLibrary,
             .exitApp = [&queue] { quitFully(queue, [](int code) { QCoreApplication::exit(code); }); },
-            .isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); },
-            .requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
+            .isDefaultBrowser = &desktop::DefaultBrowserService::isDefault,
+            .requestDefaultBrowser = &desktop::DefaultBrowserService::requestDefault,
             .homeRequestCount = &quickdl::homeRequestCount,
             .followHomeRequests = &quickdl::followHomeRequests,
             .clipboard = quickdl::clipboardMemory()};
@@ -326,7 +327,7 @@ desktop::DesktopPageCommands::Services pageCommandServices()
     commands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->pageTabs()->splitWithNextTab(); };
     commands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->pageTabs()->closeSplitView(); };
     commands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
-    // Quitting is DesktopPageCommands::quitRequested, which the start-up connects to the full quit.
+    // Quitting is DesktopPageCommands::quitRequested, which the composition connects to the full quit.
     commands.quickDownloader = &openQuickDownloadScreen;
     // The field or page the user was in before a menu took the focus.
     webview::FocusedEditing::install();
@@ -465,10 +466,11 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
                                        platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets,
-                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests)
+                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests,
+                                       desktop::DesktopPageCommands &commands)
 {
-    return {.started = &desktop::DesktopPageCommands::pageStarted,
-            .disposed = &desktop::DesktopPageCommands::pageDisposed,
+    return {.started = [&commands](browser::PlatformBrowserPageState *page) { commands.pageStarted(page); },
+            .disposed = [&commands](browser::PlatformBrowserPageState *page) { commands.pageDisposed(page); },
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
             .videoPlaylists = downloadsui::pageVideoPlaylists(playlists),
             .privateTabs = privateTabs,

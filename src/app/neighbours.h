@@ -106,8 +106,10 @@ settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &pe
 // the page go to their owners; links are shared through ShareHelper into sheet, their short links
 // resolved through http; the history and bookmarks open the start screen's sheets; the media button
 // is the quick downloader's floating button; voice search is the assistant's listening for a search;
-// the QR scanner asks camera. Camera, sheet and http must live as long as the table.
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http);
+// the QR scanner asks camera; the menu's items run through commands. Camera, sheet, http and
+// commands must live as long as the table.
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
+                                          desktop::DesktopPageCommands &commands);
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing into sheet, the full exit, the quick downloader's offers and copied-link memory, and what the
@@ -135,14 +137,15 @@ storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs 
 settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings,
                                              platform::PinGate &pinGate);
 
-// Every browser page registers with the desktop's command routing, opens an extension's pages
+// Every browser page registers with the desktop's command road (commands), opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
 // to the online-video playlists of playlists; its external links open through launcher and its
 // tools copy into clipboard, and the sign-in cookies they capture go into secrets; its ad blocking
 // is the program's ad filter's and counts the blocks of its request filter (all outlive the pages).
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
                                        platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets,
-                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests);
+                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests,
+                                       desktop::DesktopPageCommands &commands);
 
 // The audio library's playlists: the video-site service's preview and listing of a playlist (the
 // service outlives the answer).

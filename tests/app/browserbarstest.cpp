@@ -100,7 +100,7 @@ void BrowserBarsTest::init()
 {
     reset();
     // As the composition root installs the chrome, with recorders where another screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands.commands));
     chrome::ChromeNeighbours &n = chrome::ChromeNeighbours::current();
     auto record = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_calls.append(name); };

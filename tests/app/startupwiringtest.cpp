@@ -283,7 +283,8 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;
     downloadsui::DownloadsRouter router(files, launcher, shareSheet);
-    installDesktop(window, queue, router, files);
+    desktop::DesktopCommands commands;
+    installDesktop(window, queue, router, files, commands);
 
     webview::FakeWebViewController view(u"tab-1"_s);
     view.setTitle(u"Notes"_s);
@@ -356,7 +357,8 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
         });
     QStringList heard;
     platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).voiceSearch([&heard](const QString &text) { heard.append(text); });
+    desktop::DesktopCommands commands;
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands.commands).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
@@ -368,11 +370,12 @@ void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
 {
     platform::FakeLauncher launcher;
     platform::FakeCameraPermission camera{launcher};
+    desktop::DesktopCommands commands;
     camera.statusAnswer = platform::CameraPermission::Status::Denied;
     camera.requestAnswer = platform::CameraPermission::Status::PermanentlyDenied;
     platform::MessageBarHost &messages = platform::MessageBarHost::instance();
     const auto restore = qScopeGuard([&messages] { messages.dismiss(); });
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).scanQr(nullptr, &messages);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands.commands).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
     QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
@@ -1067,8 +1070,9 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
     browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
     filtering::AdFilterService adFilters{testsupport::quietHttp()};
     filtering::AdRequestFilter adRequests{adFilters};
+    desktop::DesktopCommands commands;
     const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists, testsupport::quietDesktop().launcher, testsupport::quietDesktop().clipboard, testsupport::quietDesktop().secrets,
-                                                              adFilters, adRequests);
+                                                              adFilters, adRequests, commands.commands);
     const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
     QVERIFY(calls);
     const std::optional<QString> cats = calls->create(u"Cats"_s);
@@ -1198,8 +1202,9 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     app::SheetShareActions settingsShare(sheet);
+    desktop::DesktopCommands commands;
     if (from == u"chrome"_s)
-        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http).shareLink(u"https://example.com/a?utm_source=mail"_s);
+        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http, commands.commands).shareLink(u"https://example.com/a?utm_source=mail"_s);
     else if (from == u"start screen"_s)
         app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet).shareText(shared, u"Tabs"_s);
     else
