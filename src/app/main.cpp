@@ -542,9 +542,9 @@ void composeTools(Composition &c)
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
-    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http, c.desktopCommands->commands));
+    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http, *c.desktopCommands));
     c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard, c.platformLayers->http,
-                                                  c.platformLayers->secureStore);
+                                                  c.platformLayers->secureStore, c.desktopCommands->translateSheets);
     app::useAssistant(c.startupParts.assistant);
 }
 

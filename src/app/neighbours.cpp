@@ -168,8 +168,6 @@ chrome::ChromeNeighbours chromeCalls()
         if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
             nav->showBookmarksSheet();
     };
-    n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
-    n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
     n.voiceSearch = &assistant::listenForSearch;
     // The media button's switch is the quick downloader's floating button.
     n.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
@@ -180,11 +178,13 @@ chrome::ChromeNeighbours chromeCalls()
 } // namespace
 
 chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
-                                          desktop::DesktopPageCommands &commands)
+                                          desktop::DesktopCommands &desktop)
 {
     chrome::ChromeNeighbours n = chromeCalls();
+    n.translatePage = [&desktop](browser::PlatformBrowserPageState *p) { desktop.translateSheets.translatePage(p); };
+    n.saveCurrentPage = [&desktop](browser::PlatformBrowserPageState *p) { desktop.pageSaver.saveCurrentPage(p); };
     // The application menu's items take the road of every desktop command.
-    n.runCommand = [&commands](browser::PlatformBrowserPageState *p, const QString &command) {
+    n.runCommand = [&commands = desktop.commands](browser::PlatformBrowserPageState *p, const QString &command) {
         home::detach([](desktop::DesktopPageCommands *commands, QPointer<browser::PlatformBrowserPageState> p, QString command) -> QCoro::Task<> {
             if (p)
                 co_await commands->run(p.data(), command);
@@ -299,11 +299,11 @@ desktop::CommandScreens::Routes commandRoutes(downloadsui::DownloadsRouter &rout
 }
 
 // What a browser page's commands open beyond the page itself.
-desktop::DesktopPageCommands::Services pageCommandServices()
+desktop::DesktopPageCommands::Services pageCommandServices(desktop::PageSaver &pageSaver)
 {
     const chrome::ChromeNeighbours chrome = chromeCalls();
     desktop::DesktopPageCommands::Services commands;
-    commands.savePage = chrome.saveCurrentPage;
+    commands.savePage = [&pageSaver](browser::PlatformBrowserPageState *p) { pageSaver.saveCurrentPage(p); };
     // Away from a browser page the start screen's sheets open on the start screen, over nothing
     // else.
     const auto onStartScreen = [](const desktop::DesktopPageCommands::PageAction &show) {
@@ -422,11 +422,11 @@ desktop::WidgetRouterService::Audio routerAudio()
 } // namespace
 
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
-                                         std::function<void(std::function<void()>)> afterFrame)
+                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver)
 {
     desktop::InstallServices d;
     d.routes = commandRoutes(router, navigatorReady, afterFrame);
-    d.pageCommands = pageCommandServices();
+    d.pageCommands = pageCommandServices(pageSaver);
     d.routerScreens = routerScreens(router, navigatorReady, afterFrame);
     d.routerAudio = routerAudio();
     return d;

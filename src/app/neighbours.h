@@ -106,10 +106,11 @@ settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &pe
 // the page go to their owners; links are shared through ShareHelper into sheet, their short links
 // resolved through http; the history and bookmarks open the start screen's sheets; the media button
 // is the quick downloader's floating button; voice search is the assistant's listening for a search;
-// the QR scanner asks camera; the menu's items run through commands. Camera, sheet, http and
-// commands must live as long as the table.
+// the QR scanner asks camera; the menu's items run through desktop's commands, and the page's
+// translation and save open desktop's sheets. Camera, sheet, http and desktop must live as long as
+// the table.
 chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
-                                          desktop::DesktopPageCommands &commands);
+                                          desktop::DesktopCommands &desktop);
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing into sheet, the full exit, the quick downloader's offers and copied-link memory, and what the
@@ -158,10 +159,11 @@ library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLy
                                    audio::AudioArtworkService &catalogue, navigation::FaviconCacheService &icons);
 
 // What desktop commands, key bindings and launcher links open, and the audio they control; the
-// downloads screen and the saved links open through router (which outlives them). The window
-// answers whether the navigator is up and runs a callback after its next frame.
+// downloads screen and the saved links open through router, and the page save is pageSaver's (both
+// outlive them). The window answers whether the navigator is up and runs a callback after its next
+// frame.
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
-                                         std::function<void(std::function<void()>)> afterFrame);
+                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver);
 
 // What the launcher links' quick screens open, for the engine that makes them.
 desktop::WidgetScreenServices quickScreenServices();

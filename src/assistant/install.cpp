@@ -148,9 +148,7 @@ DispatcherServices dispatcherServices(const StartupHooks &startup)
     };
     s.saveToReadingList = startup.saveToReadingList;
     s.clearBrowsingData = startup.clearBrowsingData;
-    s.showTranslateSheet = [](webview::IWebViewController *controller) {
-        return desktop::TranslateSheetHost::instance().show(controller);
-    };
+    s.showTranslateSheet = startup.showTranslateSheet;
     s.unlockHome = []() -> std::optional<bool> {
         settings::QuickDownloaderSwitches *quick = settings::SettingsNeighbours::current().quickDownloader;
         if (!quick)
@@ -231,7 +229,7 @@ void attachViews(QQmlEngine &engine, AssistantViews views) { uikit::attachTable(
 AssistantViews viewsOf(const StartupHooks &startup) { return {.diagnostics = *startup.diagnostics, .mcp = *startup.mcp}; }
 
 StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
-                     platform::HttpClient &http, platform::SecureStore &secrets)
+                     platform::HttpClient &http, platform::SecureStore &secrets, desktop::TranslateSheetHost &translateSheets)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -258,6 +256,7 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
         co_await links.add(std::move(url), std::move(title));
     };
     startup.copyText = [&clipboard](const QString &text) { clipboard.setText(text); };
+    startup.showTranslateSheet = [&translateSheets](webview::IWebViewController *controller) { return translateSheets.show(controller); };
     return startup;
 }
 

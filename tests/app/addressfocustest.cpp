@@ -64,11 +64,11 @@ void AddressFocusTest::initTestCase()
     auto *item = qobject_cast<QQuickItem *>(m_shortcuts.get());
     QVERIFY2(item, qPrintable(layer.errorString()));
     item->setParentItem(m_window->contentItem());
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands.commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     // The settings screens' routes, the private tab's explainer among them.
     settingsui::install();
     desktop::install(app::desktopServices(
-                         *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }),
+                         *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver),
                      m_commands);
 }
 

@@ -130,9 +130,9 @@ void DesktopCommandsWindowTest::initTestCase()
 
     // As the composition root installs the chrome and the commands, with recorders where another
     // screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands.commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     desktop::InstallServices d = app::desktopServices(
-        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); });
+        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver);
     auto screen = [this](const QString &name) { return [this, name] { m_log.append(u"screen:"_s + name); }; };
     auto pageScreen = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_log.append(u"screen:"_s + name); };

@@ -160,7 +160,7 @@ void InstalledBrowser::setUp()
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine, *m_storage);
     m_desktop.attachTo(*m_engine);
-    uikit::attachTable(*m_engine, desktop::CommandViews{m_commands.commands});
+    uikit::attachTable(*m_engine, desktop::keyLayerViews(m_commands));
     library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});

@@ -294,7 +294,7 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
             return u"not written"_s;
         return QString();
     };
-    const platform::Result<QString> kept = awaitTask(desktop::PageSaver::instance().save(&view, u"html_only"_s));
+    const platform::Result<QString> kept = awaitTask(commands.pageSaver.save(&view, u"html_only"_s));
     QVERIFY2(kept, qPrintable(kept ? QString() : kept.error().message));
     QVERIFY2(kept.value().startsWith(paths.productDir() + u'/'), qPrintable(kept.value()));
     QVERIFY(files.downloadedFiles().contains(kept.value()));
@@ -358,7 +358,7 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
     QStringList heard;
     platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
     desktop::DesktopCommands commands;
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands.commands).voiceSearch([&heard](const QString &text) { heard.append(text); });
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
@@ -375,7 +375,7 @@ void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
     camera.requestAnswer = platform::CameraPermission::Status::PermanentlyDenied;
     platform::MessageBarHost &messages = platform::MessageBarHost::instance();
     const auto restore = qScopeGuard([&messages] { messages.dismiss(); });
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands.commands).scanQr(nullptr, &messages);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
     QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
@@ -915,7 +915,9 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
         song.close();
         link += QString::fromLatin1(QUrl::toPercentEncoding(file));
     }
-    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), [] { return true; }, {});
+    desktop::PageSaver pageSaver{nullptr};
+    desktop::InstallServices services = app::desktopServices(
+        testsupport::quietRouter(), [] { return true; }, {}, pageSaver);
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     QSignalSpy pushes(&navigator, &platform::AppNavigator::pushRequested);
     QSignalSpy toRoot(&navigator, &platform::AppNavigator::popToRootRequested);
@@ -1204,7 +1206,7 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
     app::SheetShareActions settingsShare(sheet);
     desktop::DesktopCommands commands;
     if (from == u"chrome"_s)
-        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http, commands.commands).shareLink(u"https://example.com/a?utm_source=mail"_s);
+        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http, commands).shareLink(u"https://example.com/a?utm_source=mail"_s);
     else if (from == u"start screen"_s)
         app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet).shareText(shared, u"Tabs"_s);
     else

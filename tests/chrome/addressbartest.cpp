@@ -54,7 +54,7 @@ private slots:
 void AddressBarTest::initTestCase()
 {
     setUpPage(QSize(1100, 760));
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands.commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
 }
 

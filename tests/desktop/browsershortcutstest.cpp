@@ -31,17 +31,17 @@ using testsupport::findItem;
 
 namespace {
 
-// A window with a focused text field, the key layer (running its bindings through commands) and
-// (optionally) the shortcuts page.
+// A window with a focused text field, the key layer (running its bindings through desktop's
+// commands and showing its sheets) and (optionally) the shortcuts page.
 struct Screen {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> root;
 
-    Screen(bool withPage, DesktopPageCommands &commands)
+    Screen(bool withPage, DesktopCommands &desktop)
     {
         engine.addImportPath(QStringLiteral("qrc:/"));
-        uikit::attachTable(engine, CommandViews{commands});
+        uikit::attachTable(engine, keyLayerViews(desktop));
         QQmlComponent component(&engine);
         component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Corvane.Desktop\n"
                                             "Item { width: 640; height: 480\n"
@@ -105,7 +105,7 @@ void BrowserShortcutsTest::bindingFiresBesideTheFieldsOwnKeys()
     service.setBinding(QStringLiteral("gallery"), DesktopShortcutBinding::fromKey(Qt::Key_G, int(Qt::ControlModifier)));
     // A user binding on the field's own select-all key: the field keeps it.
     service.setBinding(QStringLiteral("history"), DesktopShortcutBinding::fromKey(Qt::Key_A, int(Qt::ControlModifier)));
-    Screen screen(false, m_desk.commands);
+    Screen screen(false, m_desk);
     QQuickItem *field = screen.item("field");
     QVERIFY(field);
     field->forceActiveFocus();
@@ -129,7 +129,7 @@ void BrowserShortcutsTest::recorderTakesKeysAwayFromTheLayer()
 {
     DesktopShortcutService::instance().setBinding(QStringLiteral("gallery"),
                                                   DesktopShortcutBinding::fromKey(Qt::Key_G, int(Qt::ControlModifier)));
-    Screen screen(true, m_desk.commands);
+    Screen screen(true, m_desk);
     QObject *page = screen.item("page");
     QVERIFY(page);
     QMetaObject::invokeMethod(page, "edit", Q_ARG(QVariant, QStringLiteral("bookmarks")));
@@ -164,7 +164,7 @@ void BrowserShortcutsTest::recorderTakesKeysAwayFromTheLayer()
 // names its error.
 void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
 {
-    Screen screen(false, m_desk.commands);
+    Screen screen(false, m_desk);
     QTemporaryDir temp;
     struct Saved {
         QString name;
@@ -179,7 +179,7 @@ void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
     QList<Notice> notices;
     std::function<void()> lastAction;
     int downloadsOpened = 0;
-    PageSaver &saver = PageSaver::instance();
+    PageSaver &saver = m_desk.pageSaver;
     saver.setServices({
         .saveFile = [&saved](QString path, QString name) -> QCoro::Task<platform::Result<QString>> {
             QFile file(path);
@@ -296,7 +296,7 @@ void BrowserShortcutsTest::pageAndRecorderSpeakTheInterfaceLanguage()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
-    Screen screen(true, m_desk.commands);
+    Screen screen(true, m_desk);
     const auto text = [&screen](const char *name) {
         QQuickItem *item = findItem(screen.window.contentItem(), QString::fromLatin1(name));
         return item ? item->property("text").toString() : QString();

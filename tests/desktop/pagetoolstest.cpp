@@ -125,7 +125,7 @@ void PageToolsTest::initTestCase()
     // The sheets the views make take the desktop's layers as they are made.
     testsupport::attachQuietDesktop(*m_engine, {.clipboard = &m_clipboard});
     // The key layer runs its bindings through commands of the test's own.
-    uikit::attachTable(*m_engine, desktop::CommandViews{m_commands.commands});
+    uikit::attachTable(*m_engine, desktop::keyLayerViews(m_commands));
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(900, 700);
     m_window->show();
@@ -565,7 +565,7 @@ void PageToolsTest::translateActionOpensTheSheetOnlyForAPage()
     layer->setParentItem(m_window->contentItem());
     auto *page = openPage("<html><body><p>Words here</p></body></html>");
     QVERIFY(page);
-    auto &host = TranslateSheetHost::instance();
+    auto &host = m_commands.translateSheets;
     QSignalSpy requested(&host, &TranslateSheetHost::sheetRequested);
     auto *blank = openPage("<html><body>x</body></html>", QUrl(u"about:blank"_s));
     QVERIFY(blank);
