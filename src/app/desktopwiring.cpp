@@ -21,7 +21,7 @@
 namespace corvane {
 
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
-                    storage::StorageService &storage)
+                    storage::StorageService &storage, desktop::DesktopCommands &commands)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -36,7 +36,7 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
         });
         window.update();
     };
-    desktop::InstallServices d = app::desktopServices(router, navigatorReady, afterFrame);
+    desktop::InstallServices d = app::desktopServices(router, navigatorReady, afterFrame, commands.pageSaver);
     // Where tapped notices and notification items lead. A quick-download link opens the
     // quick-download screen, with no screen to wait for.
     platform::AppNavigator::instance().registerRoute(platform::Routes::notifications, desktop::notificationsScreenView());
@@ -55,7 +55,7 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
     };
     desktop::NotificationService::instance().setScreens(std::move(screens));
     // The page save: the saved files take the engine's file; its notices are message bars.
-    desktop::PageSaver::instance().setServices({
+    commands.pageSaver.setServices({
         .saveFile = [&storage](QString path, QString name) { return storage.saveFile(path, name); },
         .notify =
             [](const QString &text, const QString &actionLabel, bool isError, std::function<void()> onAction) {
@@ -76,11 +76,13 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
         .openDownloads = [&router] { emit router.downloadsScreenRequested(); },
         .tempRoot = [] { return platform::Paths::instance().tempRoot(); },
     });
-    desktop::install(std::move(d));
-    // The launcher links' quick screens open through the window's engine.
+    desktop::install(std::move(d), commands);
+    // The launcher links' quick screens open through the window's engine, and its key layer runs
+    // the user's bindings through the program's commands and shows its sheets.
     uikit::attachTable(window.engine(), app::quickScreenServices());
+    uikit::attachTable(window.engine(), desktop::keyLayerViews(commands));
     // The menu's and the keys' quit: downloads cancelled and audio stopped, then the program ends.
-    QObject::connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
+    QObject::connect(&commands.commands, &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
         app::quitFully(queue, [](int code) { QCoreApplication::exit(code); });
     });
     shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());

@@ -5,6 +5,9 @@ class QQmlEngine;
 namespace corvane::downloads {
 class CentralDownloadManager;
 }
+namespace corvane::desktop {
+struct DesktopCommands;
+}
 namespace corvane::downloadsui {
 class DownloadsRouter;
 }
@@ -23,9 +26,11 @@ namespace corvane {
 // The composition root's part for desktop integration: the command and shortcut routes, the page
 // commands' screens, the launcher links' screens and audio, and the shortcut layer in the shell;
 // the quit cancels the downloads of queue; tapped notices and commands open the download surfaces
-// through router, and a saved page goes into storage (all three outlive the window).
+// through router, and a saved page goes into storage; the commands run through the program's
+// command road, which the window's key layer reads from its engine's table (all four outlive the
+// window).
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
-                    storage::StorageService &storage);
+                    storage::StorageService &storage, desktop::DesktopCommands &commands);
 
 // The desktop's layers the program made, as the views' engine holds them for the
 // states it makes.

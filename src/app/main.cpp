@@ -33,7 +33,7 @@
 #include "desktop/applinks.h"
 #include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
-#include "desktop/desktopcommanddispatcher.h"
+#include "desktop/desktopcommands.h"
 #include "desktop/notificationservice.h"
 #include "channels/methodchannel.h"
 #include "downloads/backgrounddownloadservice.h"
@@ -259,6 +259,9 @@ struct Composition {
     QString appData;
     QString webStorage;
     std::unique_ptr<platform::Installed> platformLayers;
+    // The desktop's one command road, which every browser page registers with and the host's
+    // channel, the menu and the key layer run commands through; let go after all of them.
+    std::unique_ptr<desktop::DesktopCommands> desktopCommands;
     // The browser's icon cache, which the views' engine and the audio library's views read.
     std::unique_ptr<navigation::FaviconCacheService> siteIcons;
     // The cloud's authentication and documents, made once over the platform's HTTP client and
@@ -358,6 +361,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
 {
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
+    c.desktopCommands = std::make_unique<desktop::DesktopCommands>();
     c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore, platform::CloudConfig::fromBuild());
     c.savedLinks = std::make_unique<downloadsui::LinkStorageService>(c.cloud->docs.get());
     // The tab list and its groups are the primary's: a detached window's own tabs are never saved
@@ -489,7 +493,7 @@ void composeScreens(Composition &c)
                          .webViews = &c.web->views,
                          .pageDownloads = &c.pageMedia->pageServices,
                          .pageView = QUrl(QStringLiteral("qrc:/Corvane/Chrome/qml/BrowserPage.qml")),
-                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard, c.platformLayers->secureStore, *c.adFilters, *c.adRequests)});
+                         .pages = app::pageNeighbours(c.browsing->lockedPrivateTabs, *c.videoPlaylists, c.platformLayers->launcher, c.platformLayers->clipboard, c.platformLayers->secureStore, *c.adFilters, *c.adRequests, c.desktopCommands->commands)});
     c.accountParts = accounts::install({.cloud = *c.cloud,
                                         .secrets = c.platformLayers->secureStore,
                                         .prefs = &c.platformLayers->prefs,
@@ -547,9 +551,9 @@ void composeTools(Composition &c)
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
-    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http));
+    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http, *c.desktopCommands));
     c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard, c.platformLayers->http,
-                                                  c.platformLayers->secureStore);
+                                                  c.platformLayers->secureStore, c.desktopCommands->translateSheets);
     app::useAssistant(c.startupParts.assistant);
 }
 
@@ -588,7 +592,7 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service);
+    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service, *c.desktopCommands);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);
@@ -648,7 +652,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
                                                               c.audioLibrary->history, *c.downloadQueue->queue, c.web->browserSettings,
                                                               c.platformLayers->http, c.platformLayers->ffmpeg, c.startupParts,
                                                               c.platformLayers->lifecycle, c.platformLayers->players),
-        .desktopCommands = [](const channels::MethodCall &call, const channels::Responder &responder) { desktop::DesktopCommandDispatcher::instance().handleMethodCall(call, responder); },
+        .desktopCommands = [commands = &c.desktopCommands->commands](const channels::MethodCall &call, const channels::Responder &responder) { commands->handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
         .pinGate = c.storageParts->pinGate,
     });

@@ -165,18 +165,8 @@ chrome::ChromeNeighbours chromeCalls()
         if (navigation::MainNavControllerState *nav = navigation::MainNavControllerState::active())
             nav->showBookmarksSheet();
     };
-    n.translatePage = [](browser::PlatformBrowserPageState *p) { desktop::TranslateSheetHost::translatePage(p); };
-    n.saveCurrentPage = [](browser::PlatformBrowserPageState *p) { desktop::PageSaver::saveCurrentPage(p); };
     n.voiceSearch = &assistant::listenForSearch;
     // The media button's switch is the quick downloader's floating button.
-    // The application menu's items take the road of every desktop command.
-    n.runCommand = [](browser::PlatformBrowserPageState *p, const QString &command) {
-        home::detach([](QPointer<browser::PlatformBrowserPageState> p, QString command) -> QCoro::Task<> {
-            if (p)
-                co_await desktop::DesktopPageCommands::instance().run(p.data(), command);
-        }(p, command),
-                     "a menu command");
-    };
     n.mediaButtonEnabled = [] { return quickdl::settingsSwitches().floatingButton(); };
     n.setMediaButtonEnabled = [](bool on) { quickdl::settingsSwitches().setFloatingButtonEnabled(on); };
     return n;
@@ -184,9 +174,20 @@ chrome::ChromeNeighbours chromeCalls()
 
 } // namespace
 
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http)
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
+                                          desktop::DesktopCommands &desktop)
 {
     chrome::ChromeNeighbours n = chromeCalls();
+    n.translatePage = [&desktop](browser::PlatformBrowserPageState *p) { desktop.translateSheets.translatePage(p); };
+    n.saveCurrentPage = [&desktop](browser::PlatformBrowserPageState *p) { desktop.pageSaver.saveCurrentPage(p); };
+    // The application menu's items take the road of every desktop command.
+    n.runCommand = [&commands = desktop.commands](browser::PlatformBrowserPageState *p, const QString &command) {
+        home::detach([](desktop::DesktopPageCommands *commands, QPointer<browser::PlatformBrowserPageState> p, QString command) -> QCoro::Task<> {
+            if (p)
+                co_await commands->run(p.data(), command);
+        }(&commands, p, command),
+                     "a menu command");
+    };
     n.shareLink = [&sheet, &http](const QString &url) {
         home::detach([](platform::ShareSheet *sheet, QString url, platform::HttpClient *http) -> QCoro::Task<> {
             co_await desktop::ShareHelper::instance().shareLink(*sheet, url, QString(), QRectF(), *http);
@@ -249,8 +250,8 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
                 },
             .openAudioLibrary = home.audioLibrary,
             .exitApp = [&queue] { quitFully(queue, [](int code) { QCoreApplication::exit(code); }); },
-            .isDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().isDefault(); },
-            .requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
+            .isDefaultBrowser = &desktop::DefaultBrowserService::isDefault,
+            .requestDefaultBrowser = &desktop::DefaultBrowserService::requestDefault,
             .homeRequestCount = &quickdl::homeRequestCount,
             .followHomeRequests = &quickdl::followHomeRequests,
             .clipboard = quickdl::clipboardMemory()};
@@ -296,11 +297,11 @@ desktop::CommandScreens::Routes commandRoutes(downloadsui::DownloadsRouter &rout
 }
 
 // What a browser page's commands open beyond the page itself.
-desktop::DesktopPageCommands::Services pageCommandServices()
+desktop::DesktopPageCommands::Services pageCommandServices(desktop::PageSaver &pageSaver)
 {
     const chrome::ChromeNeighbours chrome = chromeCalls();
     desktop::DesktopPageCommands::Services commands;
-    commands.savePage = chrome.saveCurrentPage;
+    commands.savePage = [&pageSaver](browser::PlatformBrowserPageState *p) { pageSaver.saveCurrentPage(p); };
     // Away from a browser page the start screen's sheets open on the start screen, over nothing
     // else.
     const auto onStartScreen = [](const desktop::DesktopPageCommands::PageAction &show) {
@@ -324,7 +325,7 @@ desktop::DesktopPageCommands::Services pageCommandServices()
     commands.splitWithNextTab = [](browser::PlatformBrowserPageState *p) { p->pageTabs()->splitWithNextTab(); };
     commands.closeSplitView = [](browser::PlatformBrowserPageState *p) { p->pageTabs()->closeSplitView(); };
     commands.showTabContextMenu = [](browser::PlatformBrowserPageState *p) { emit p->tabContextMenuRequested(p->currentIndex()); };
-    // Quitting is DesktopPageCommands::quitRequested, which the start-up connects to the full quit.
+    // Quitting is DesktopPageCommands::quitRequested, which the composition connects to the full quit.
     commands.quickDownloader = &openQuickDownloadScreen;
     // The field or page the user was in before a menu took the focus.
     webview::FocusedEditing::install();
@@ -419,11 +420,11 @@ desktop::WidgetRouterService::Audio routerAudio()
 } // namespace
 
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
-                                         std::function<void(std::function<void()>)> afterFrame)
+                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver)
 {
     desktop::InstallServices d;
     d.routes = commandRoutes(router, navigatorReady, afterFrame);
-    d.pageCommands = pageCommandServices();
+    d.pageCommands = pageCommandServices(pageSaver);
     d.routerScreens = routerScreens(router, navigatorReady, afterFrame);
     d.routerAudio = routerAudio();
     return d;
@@ -463,10 +464,11 @@ settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, 
 
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
                                        platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets,
-                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests)
+                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests,
+                                       desktop::DesktopPageCommands &commands)
 {
-    return {.started = &desktop::DesktopPageCommands::pageStarted,
-            .disposed = &desktop::DesktopPageCommands::pageDisposed,
+    return {.started = [&commands](browser::PlatformBrowserPageState *page) { commands.pageStarted(page); },
+            .disposed = [&commands](browser::PlatformBrowserPageState *page) { commands.pageDisposed(page); },
             .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
             .videoPlaylists = downloadsui::pageVideoPlaylists(playlists),
             .privateTabs = privateTabs,

@@ -125,8 +125,11 @@ settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &pe
 // the page go to their owners; links are shared through ShareHelper into sheet, their short links
 // resolved through http; the history and bookmarks open the start screen's sheets; the media button
 // is the quick downloader's floating button; voice search is the assistant's listening for a search;
-// the QR scanner asks camera. Camera, sheet and http must live as long as the table.
-chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http);
+// the QR scanner asks camera; the menu's items run through desktop's commands, and the page's
+// translation and save open desktop's sheets. Camera, sheet, http and desktop must live as long as
+// the table.
+chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
+                                          desktop::DesktopCommands &desktop);
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing into sheet, the full exit, the quick downloader's offers and copied-link memory, and what the
@@ -156,14 +159,15 @@ storage::LockedFolderNeighbours lockedFolderNeighbours(storage::KeptPrivateTabs 
 settingsui::ScreenNeighbours settingsScreens(browser::BrowsingLibrary &library, webview::BrowserSettingsService &browserSettings,
                                              platform::PinGate &pinGate);
 
-// Every browser page registers with the desktop's command routing, opens an extension's pages
+// Every browser page registers with the desktop's command road (commands), opens an extension's pages
 // inline through its runtime, keeps its private tabs in the browser's one kept list and adds pages
 // to the online-video playlists of playlists; its external links open through launcher and its
 // tools copy into clipboard, and the sign-in cookies they capture go into secrets; its ad blocking
 // is the program's ad filter's and counts the blocks of its request filter (all outlive the pages).
 browser::PageNeighbours pageNeighbours(browser::LockedPrivateTabs &privateTabs, downloadsui::OnlineVideoPlaylistService &playlists,
                                        platform::Launcher &launcher, platform::Clipboard &clipboard, platform::SecureStore &secrets,
-                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests);
+                                       filtering::AdFilterService &adFilters, filtering::AdRequestFilter &adRequests,
+                                       desktop::DesktopPageCommands &commands);
 
 // The audio library's playlists: the video-site service's preview and listing of a playlist (the
 // service outlives the answer).
@@ -176,10 +180,11 @@ library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLy
                                    audio::AudioArtworkService &catalogue, navigation::FaviconCacheService &icons);
 
 // What desktop commands, key bindings and launcher links open, and the audio they control; the
-// downloads screen and the saved links open through router (which outlives them). The window
-// answers whether the navigator is up and runs a callback after its next frame.
+// downloads screen and the saved links open through router, and the page save is pageSaver's (both
+// outlive them). The window answers whether the navigator is up and runs a callback after its next
+// frame.
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
-                                         std::function<void(std::function<void()>)> afterFrame);
+                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver);
 
 // What the launcher links' quick screens open, for the engine that makes them.
 desktop::WidgetScreenServices quickScreenServices();

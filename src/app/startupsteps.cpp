@@ -18,7 +18,6 @@
 #include "channels/methodchannel.h"
 #include "desktop/desktopshortcutservice.h"
 #include "desktop/applinks.h"
-#include "desktop/commandscreens.h"
 #include "desktop/notificationservice.h"
 #include "desktop/pagesaver.h"
 #include "desktop/translatesheetstate.h"
@@ -600,7 +599,6 @@ QCoro::Task<> DefaultStartupSteps::initDesktopShortcuts()
 void DefaultStartupSteps::ensureNavigatorAndMenuBridge()
 {
     platform::AppNavigator::instance();
-    desktop::CommandScreens::instance();
 }
 
 
@@ -620,7 +618,7 @@ QCoro::Task<> setStartedNotificationLanguage(QString code)
 
 shell::ScreenCalls screenCalls(downloads::BackgroundDownloadService &notices)
 {
-    return {.requestDefaultBrowser = [] { return desktop::DefaultBrowserService::instance().requestDefault(); },
+    return {.requestDefaultBrowser = &desktop::DefaultBrowserService::requestDefault,
             .requestNotificationPermission = [] { return desktop::NotificationService::instance().requestOsPermission(); },
             .setNotificationLanguage = &setStartedNotificationLanguage,
             .setDownloadNoticeLanguage =

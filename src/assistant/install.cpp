@@ -147,9 +147,7 @@ DispatcherServices dispatcherServices(const StartupHooks &startup)
     s.saveToReadingList = startup.saveToReadingList;
     s.clearBrowsingData = startup.clearBrowsingData;
     s.hostBridge = startup.hostBridge.get();
-    s.showTranslateSheet = [](webview::IWebViewController *controller) {
-        return desktop::TranslateSheetHost::instance().show(controller);
-    };
+    s.showTranslateSheet = startup.showTranslateSheet;
     s.unlockHome = []() -> std::optional<bool> {
         settings::QuickDownloaderSwitches *quick = settings::SettingsNeighbours::current().quickDownloader;
         if (!quick)
@@ -223,7 +221,7 @@ void attachViews(QQmlEngine &engine, AssistantViews views) { uikit::attachTable(
 AssistantViews viewsOf(const StartupHooks &startup) { return {.diagnostics = *startup.diagnostics, .mcp = *startup.mcp}; }
 
 StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
-                     platform::HttpClient &http, platform::SecureStore &secrets)
+                     platform::HttpClient &http, platform::SecureStore &secrets, desktop::TranslateSheetHost &translateSheets)
 {
     auto &service = OsselAssistantService::instance();
     service.setContextSource(appContext);
@@ -251,6 +249,7 @@ StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::Li
     };
     startup.copyText = [&clipboard](const QString &text) { clipboard.setText(text); };
     startup.hostBridge = std::make_shared<OsselHostBridge>();
+    startup.showTranslateSheet = [&translateSheets](webview::IWebViewController *controller) { return translateSheets.show(controller); };
     return startup;
 }
 

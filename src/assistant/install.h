@@ -10,6 +10,9 @@
 
 class QObject;
 
+namespace corvane::desktop {
+class TranslateSheetHost;
+}
 namespace corvane::downloadsui {
 class LinkStorageService;
 class StorageCleaner;
@@ -31,6 +34,7 @@ class NeighbourScreens;
 
 namespace corvane::webview {
 class BrowserSettingsService;
+class IWebViewController;
 }
 
 namespace corvane::assistant {
@@ -77,6 +81,9 @@ struct StartupHooks {
     // The bridge to the main navigation's actions, which the main navigation attaches to and the
     // intent dispatcher acts through.
     std::shared_ptr<OsselHostBridge> hostBridge;
+    // The spoken "translate": the translate sheet over a page, through the host install was given.
+    // Empty before install.
+    std::function<bool(webview::IWebViewController *controller)> showTranslateSheet;
 };
 
 // The assistant in the running program: the settings switch and the voice input's unavailable
@@ -85,9 +92,10 @@ struct StartupHooks {
 // and installs the intent dispatcher over these hooks. storage is the program's cleaner, links its
 // saved links and clipboard the desktop's, which the spoken copy and the diagnostics copy into; http
 // is the program's client, which the answers, the diagnostics and the tool servers go through;
-// secrets keeps the tool servers' tokens. All outlive the assistant.
+// secrets keeps the tool servers' tokens; the translate sheet opens through translateSheets. All
+// outlive the assistant.
 StartupHooks install(const downloadsui::StorageCleaner &storage, downloadsui::LinkStorageService &links, platform::Clipboard &clipboard,
-                     platform::HttpClient &http, platform::SecureStore &secrets);
+                     platform::HttpClient &http, platform::SecureStore &secrets, desktop::TranslateSheetHost &translateSheets);
 
 // The settings card's on/off switch, and the settings' ways into the assistant's screens (its
 // servers and its diagnostics).

@@ -1,8 +1,9 @@
 #include "desktop/browsershortcutsstate.h"
 
+#include "desktop/desktopcommands.h"
 #include "desktop/desktopshortcutservice.h"
-#include "desktop/commandscreens.h"
 #include "desktop/tasks.h"
+#include "uikit/qmltables.h"
 
 #include <QKeySequence>
 
@@ -13,6 +14,14 @@ BrowserShortcutsState::BrowserShortcutsState(QObject *parent)
 {
     setService(&DesktopShortcutService::instance());
 }
+
+BrowserShortcutsState::BrowserShortcutsState(DesktopPageCommands &commands, QObject *parent)
+    : BrowserShortcutsState(parent)
+{
+    m_commands = &commands;
+}
+
+void BrowserShortcutsState::classBegin() { m_commands = &uikit::tableOf<CommandViews>(*this).commands; }
 
 void BrowserShortcutsState::setService(DesktopShortcutService *service)
 {
@@ -28,7 +37,6 @@ void BrowserShortcutsState::setService(DesktopShortcutService *service)
 
 void BrowserShortcutsState::handleBindingsChanged()
 {
-    CommandScreens::instance().syncShortcuts();
     emit activatorsChanged();
 }
 
@@ -57,7 +65,8 @@ QVariantList BrowserShortcutsState::activators() const
 
 void BrowserShortcutsState::trigger(const QString &action)
 {
-    detach(CommandScreens::instance().dispatch(action), "a shortcut command");
+    detach([](DesktopPageCommands *commands, QString action) -> QCoro::Task<> { co_await commands->dispatch(std::move(action)); }(m_commands, action),
+           "a shortcut command");
 }
 
 } // namespace corvane::desktop

@@ -7,20 +7,9 @@
 
 namespace corvane::desktop {
 
-CommandScreens &CommandScreens::instance()
-{
-    static CommandScreens bridge;
-    return bridge;
-}
-
 QString CommandScreens::pageCommandFor(const QString &shortcutCommand)
 {
     return DesktopPageCommands::canonical(shortcutCommand);
-}
-
-QCoro::Task<> CommandScreens::dispatch(QString command)
-{
-    co_await DesktopPageCommands::instance().dispatch(std::move(command));
 }
 
 bool CommandScreens::openScreen(const QString &command)

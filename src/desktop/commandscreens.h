@@ -1,15 +1,14 @@
 #pragma once
 
-#include <QCoro/QCoroTask>
 #include <QString>
 
 #include <functional>
 
 namespace corvane::desktop {
 
-// The door of the user's key bindings to the one command road (DesktopPageCommands::dispatch),
-// and the table of screens a command names. The composition root hands in how each screen opens;
-// a screen it has none for only names itself in the console.
+// The table of screens a command names. The composition root hands in how each screen opens; a
+// screen it has none for only names itself in the console. The user's key bindings reach the one
+// command road through DesktopPageCommands::dispatch.
 class CommandScreens {
 public:
     struct Routes {
@@ -33,18 +32,14 @@ public:
         std::function<void(std::function<void()>)> afterFrame;
     };
 
-    static CommandScreens &instance();
     void setRoutes(Routes routes) { m_routes = std::move(routes); }
     const Routes &routes() const { return m_routes; }
 
     // The page's name for a shortcut command where the two vocabularies differ (go_back is back).
     static QString pageCommandFor(const QString &shortcutCommand);
 
-    QCoro::Task<> dispatch(QString command);
     // Opens the screen the command names; false when it names none.
     bool openScreen(const QString &command);
-    // Nothing to keep in step on this platform: there is no native application menu.
-    void syncShortcuts() {}
 
 private:
     Routes m_routes;

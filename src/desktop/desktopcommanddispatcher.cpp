@@ -1,16 +1,7 @@
 #include "desktop/desktopcommanddispatcher.h"
 
-#include "desktop/desktoppagecommands.h"
-#include "desktop/logging.h"
-#include "desktop/tasks.h"
 
 namespace corvane::desktop {
-
-DesktopCommandDispatcher &DesktopCommandDispatcher::instance()
-{
-    static DesktopCommandDispatcher dispatcher;
-    return dispatcher;
-}
 
 const QObject *DesktopCommandDispatcher::activePage() const
 {
@@ -34,40 +25,16 @@ QCoro::Task<bool> DesktopCommandDispatcher::dispatchToActiveBrowser(QString comm
     co_return false;
 }
 
-void DesktopCommandDispatcher::handleMethodCall(const channels::MethodCall &call, const channels::Responder &responder)
-{
-    if (call.method != QLatin1StringView("command") || call.arguments.typeId() != QMetaType::QString) {
-        responder.notImplemented();
-        return;
-    }
-    // The host does not wait: the answer goes at once, and the command takes the road of every
-    // other (the page's, or the screen it names with no page open).
-    responder.success();
-    const QString command = call.arguments.toString();
-    detach([](QString command) -> QCoro::Task<> {
-        const bool taken = co_await DesktopPageCommands::instance().dispatch(command);
-        if (!taken)
-            qCDebug(lcDesktop) << "host command not taken:" << command;
-    }(command),
-           "a host command");
-}
-
-DesktopBrowserCommandService &DesktopBrowserCommandService::instance()
-{
-    static DesktopBrowserCommandService service;
-    return service;
-}
-
 void DesktopBrowserCommandService::attach(QObject *page, DesktopCommandDispatcher::Handler handler)
 {
     if (!page || !handler)
         return;
-    DesktopCommandDispatcher::instance().m_registrations.append({page, page, std::move(handler)});
+    m_dispatcher.m_registrations.append({page, page, std::move(handler)});
 }
 
 void DesktopBrowserCommandService::detach(const QObject *page)
 {
-    auto &list = DesktopCommandDispatcher::instance().m_registrations;
+    auto &list = m_dispatcher.m_registrations;
     for (qsizetype i = list.size() - 1; i >= 0; --i) {
         if (list[i].key == page) {
             list.removeAt(i);

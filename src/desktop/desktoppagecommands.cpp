@@ -47,10 +47,14 @@ void zoomBy(int steps)
 
 } // namespace
 
-DesktopPageCommands &DesktopPageCommands::instance()
+DesktopPageCommands::DesktopPageCommands(DesktopCommandDispatcher &dispatcher, DesktopBrowserCommandService &pages, CommandScreens &screens,
+                                         DesktopTabWindowService &tabWindows, QObject *parent)
+    : QObject(parent)
+    , m_dispatcher(dispatcher)
+    , m_pages(pages)
+    , m_screens(screens)
+    , m_tabWindows(tabWindows)
 {
-    static DesktopPageCommands commands;
-    return commands;
 }
 
 std::optional<QKeySequence::StandardKey> DesktopPageCommands::editKeyOf(const QString &command)
@@ -192,12 +196,30 @@ QWindow *shownWindow()
 
 QCoro::Task<bool> DesktopPageCommands::dispatch(QString command)
 {
-    const CommandScreens::Routes &routes = CommandScreens::instance().routes();
+    const CommandScreens::Routes &routes = m_screens.routes();
     if (routes.navigatorReady && !routes.navigatorReady())
         co_return false;
-    if (DesktopCommandDispatcher::instance().activePage())
-        co_return co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(std::move(command));
+    if (m_dispatcher.activePage())
+        co_return co_await m_dispatcher.dispatchToActiveBrowser(std::move(command));
     co_return co_await run(nullptr, std::move(command));
+}
+
+void DesktopPageCommands::handleMethodCall(const channels::MethodCall &call, const channels::Responder &responder)
+{
+    if (call.method != QLatin1StringView("command") || call.arguments.typeId() != QMetaType::QString) {
+        responder.notImplemented();
+        return;
+    }
+    // The host does not wait: the answer goes at once, and the command takes the road of every
+    // other (the page's, or the screen it names with no page open).
+    responder.success();
+    const QString command = call.arguments.toString();
+    detach([](DesktopPageCommands *commands, QString command) -> QCoro::Task<> {
+        const bool taken = co_await commands->dispatch(command);
+        if (!taken)
+            qCDebug(lcDesktop) << "host command not taken:" << command;
+    }(this, command),
+           "a host command");
 }
 
 bool DesktopPageCommands::openScreen(const QString &command, browser::PlatformBrowserPageState *page)
@@ -205,7 +227,7 @@ bool DesktopPageCommands::openScreen(const QString &command, browser::PlatformBr
     // The page's own screens go with it; the rest are the same with and without a page.
     if (page && (is(command, "settings") || is(command, "downloads") || is(command, "new_tab") || is(command, "new_incognito_tab")))
         return false;
-    return CommandScreens::instance().openScreen(command);
+    return m_screens.openScreen(command);
 }
 
 namespace {
@@ -258,16 +280,16 @@ QCoro::Task<bool> DesktopPageCommands::run(browser::PlatformBrowserPageState *pa
 bool DesktopPageCommands::runOnNewPage(const QString &command)
 {
     // A page that is pushed now registers two frames later: the command goes to it then.
-    const CommandScreens::Routes &routes = CommandScreens::instance().routes();
+    const CommandScreens::Routes &routes = m_screens.routes();
     if (!routes.newBrowserPage) {
         qCDebug(lcDesktop) << "no browser page for" << command;
         return false;
     }
     routes.newBrowserPage();
-    const auto again = [command] {
-        detach([](QString command) -> QCoro::Task<> {
-            co_await DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command);
-        }(command),
+    const auto again = [dispatcher = &m_dispatcher, command] {
+        detach([](DesktopCommandDispatcher *dispatcher, QString command) -> QCoro::Task<> {
+            co_await dispatcher->dispatchToActiveBrowser(command);
+        }(dispatcher, command),
                "a command for a new page");
     };
     if (routes.afterFrame) {
@@ -359,7 +381,7 @@ void DesktopPageCommands::detachCurrentTab(browser::PlatformBrowserPageState *pa
     browser::BrowserTab *tab = page->activeTab();
     if (!tab)
         return;
-    if (DesktopTabWindowService::instance().open(tab->isIncognito(), tab->url()))
+    if (m_tabWindows.open(tab->isIncognito(), tab->url()))
         page->pageTabs()->closeTab(page->currentIndex());
     else
         emit page->noticeRequested(i18n::catalogText(QStringLiteral("browser_extra"), QStringLiteral("new_window_failed")), 3000);
@@ -375,11 +397,8 @@ DesktopCommandDispatcher::Handler DesktopPageCommands::pageHandler(browser::Plat
     };
 }
 
-void DesktopPageCommands::pageStarted(browser::PlatformBrowserPageState *page)
-{
-    DesktopBrowserCommandService::instance().attach(page, DesktopPageCommands::instance().pageHandler(page));
-}
+void DesktopPageCommands::pageStarted(browser::PlatformBrowserPageState *page) { m_pages.attach(page, pageHandler(page)); }
 
-void DesktopPageCommands::pageDisposed(browser::PlatformBrowserPageState *page) { DesktopBrowserCommandService::instance().detach(page); }
+void DesktopPageCommands::pageDisposed(browser::PlatformBrowserPageState *page) { m_pages.detach(page); }
 
 } // namespace corvane::desktop

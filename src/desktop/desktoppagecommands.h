@@ -1,5 +1,6 @@
 #pragma once
 
+#include "channels/methodchannel.h"
 #include "desktop/desktopcommanddispatcher.h"
 
 #include <QCoro/QCoroTask>
@@ -15,11 +16,15 @@ class PlatformBrowserPageState;
 
 namespace corvane::desktop {
 
+class CommandScreens;
+class DesktopTabWindowService;
+
 // The one road of every desktop command: the application menu's items, the user's key bindings,
 // the host's accelerators and the assistant's key command all end in run(). The page's own tab
 // and navigation commands go to the page state; the window, zoom, editing, detaching a tab and the
-// screens a command names are run here. The composition root hands in what the screens need; a
-// page registers pageHandler(page) with the dispatcher when its state starts.
+// screens a command names (screens) are run here; a tab moves into a window of its own through
+// tabWindows. The composition root hands in what the screens need; a page registers
+// pageHandler(page) with dispatcher through pages when its state starts. All four outlive this.
 class DesktopPageCommands : public QObject {
     Q_OBJECT
 public:
@@ -43,7 +48,8 @@ public:
         std::function<void(QKeySequence::StandardKey key)> editFocused;
     };
 
-    static DesktopPageCommands &instance();
+    DesktopPageCommands(DesktopCommandDispatcher &dispatcher, DesktopBrowserCommandService &pages, CommandScreens &screens,
+                        DesktopTabWindowService &tabWindows, QObject *parent = nullptr);
     void setServices(Services services) { m_services = std::move(services); }
 
     // Every command id of the application menu, the key bindings and the host's accelerators.
@@ -57,13 +63,16 @@ public:
     QCoro::Task<bool> run(browser::PlatformBrowserPageState *page, QString command);
     // Runs a command on the page that registered last, or with no page.
     QCoro::Task<bool> dispatch(QString command);
+    // The desktop-commands channel: "command" with the name is dispatched and answered with null at
+    // once; any other method is not implemented.
+    void handleMethodCall(const channels::MethodCall &call, const channels::Responder &responder);
     // The handler a page registers with the dispatcher.
     DesktopCommandDispatcher::Handler pageHandler(browser::PlatformBrowserPageState *page);
 
     // The page registration: a page state attaches at its start and detaches at its disposal (the
     // composition root hands these to every page).
-    static void pageStarted(browser::PlatformBrowserPageState *page);
-    static void pageDisposed(browser::PlatformBrowserPageState *page);
+    void pageStarted(browser::PlatformBrowserPageState *page);
+    void pageDisposed(browser::PlatformBrowserPageState *page);
 
     // The standard editing key of an edit_* command, or nothing.
     static std::optional<QKeySequence::StandardKey> editKeyOf(const QString &command);
@@ -81,6 +90,10 @@ private:
     bool runScreenAction(const QString &command, browser::PlatformBrowserPageState *page);
     bool runPageCommand(const QString &command, browser::PlatformBrowserPageState *page);
     void detachCurrentTab(browser::PlatformBrowserPageState *page);
+    DesktopCommandDispatcher &m_dispatcher;
+    DesktopBrowserCommandService &m_pages;
+    CommandScreens &m_screens;
+    DesktopTabWindowService &m_tabWindows;
     Services m_services;
 };
 

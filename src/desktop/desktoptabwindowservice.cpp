@@ -8,12 +8,6 @@
 
 namespace corvane::desktop {
 
-DesktopTabWindowService &DesktopTabWindowService::instance()
-{
-    static DesktopTabWindowService service;
-    return service;
-}
-
 DesktopTabWindowService::DesktopTabWindowService()
     : m_starter(&DesktopTabWindowService::startDetached)
 {

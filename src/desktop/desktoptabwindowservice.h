@@ -10,13 +10,13 @@ namespace corvane::desktop {
 
 // A tab moved into a window of its own: the program starts again, detached, with
 // "--isolated-window", "--incognito" for a private tab, and the tab's address. The composition
-// root keeps the real starter; tests put a fake in its place.
+// program makes one with the real starter; tests put a fake in its place.
 class DesktopTabWindowService {
 public:
     // Starts program with arguments, detached; true when the process started.
     using Starter = std::function<bool(const QString &program, const QStringList &arguments)>;
 
-    static DesktopTabWindowService &instance();
+    DesktopTabWindowService();
     void setStarter(Starter starter) { m_starter = std::move(starter); }
 
     // The arguments of the new process for a tab (an empty address gives "about:blank").
@@ -30,7 +30,6 @@ public:
     static QProcessEnvironment childEnvironment();
 
 private:
-    DesktopTabWindowService();
     Starter m_starter;
 };
 

@@ -2,10 +2,10 @@
 
 namespace corvane::desktop {
 
-void install(InstallServices services)
+void install(InstallServices services, DesktopCommands &commands)
 {
-    CommandScreens::instance().setRoutes(std::move(services.routes));
-    DesktopPageCommands::instance().setServices(std::move(services.pageCommands));
+    commands.screens.setRoutes(std::move(services.routes));
+    commands.commands.setServices(std::move(services.pageCommands));
     WidgetRouterService::instance().setServices(std::move(services.routerAudio), std::move(services.routerScreens));
     auto &navigator = platform::AppNavigator::instance();
     navigator.registerRoute(platform::Routes::readerMode, QUrl(QStringLiteral("qrc:/Corvane/Desktop/qml/ReaderModePage.qml")));

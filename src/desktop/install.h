@@ -1,7 +1,6 @@
 #pragma once
 
-#include "desktop/desktoppagecommands.h"
-#include "desktop/commandscreens.h"
+#include "desktop/desktopcommands.h"
 #include "desktop/widgetquickscreens.h"
 #include "desktop/widgetrouterservice.h"
 #include "platform/appnavigator.h"
@@ -31,10 +30,11 @@ struct InstallServices {
     WidgetRouterService::Screens routerScreens;
 };
 
-// Desktop integration's part of the composition root: every browser page registers for desktop
-// commands at its start, and the shortcut commands find their screens. The channel server is
-// DesktopCommandDispatcher::handleMethodCall, which the shell's lock gate fronts. The views need
+// Desktop integration's part of the composition root: the program's command road (commands, made
+// once by the program before its pages, which register with it at their start) is handed the
+// screens its commands open, and the shortcut commands find their screens. The channel server is
+// commands.commands.handleMethodCall, which the shell's lock gate fronts. The views need
 // corvane_desktopplugin, imported with Q_IMPORT_QML_PLUGIN(Corvane_DesktopPlugin).
-void install(InstallServices services);
+void install(InstallServices services, DesktopCommands &commands);
 
 } // namespace corvane::desktop

@@ -5,10 +5,12 @@
 
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
+#include "desktop/desktopcommands.h"
 #include "desktop/logging.h"
 #include "desktop/tasks.h"
 #include "i18n/downloadstrings.h"
 #include "platform/paths.h"
+#include "uikit/qmltables.h"
 #include "webview/iwebviewcontroller.h"
 
 #include <QCoroFuture>
@@ -46,22 +48,17 @@ platform::Error failure(const QString &message) { return platform::Error{platfor
 
 } // namespace
 
-PageSaver &PageSaver::instance()
+PageSaver *PageSaver::create(QQmlEngine *engine, QJSEngine *)
 {
-    static PageSaver *saver = new PageSaver;
-    return *saver;
-}
-
-PageSaver *PageSaver::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
+    PageSaver *saver = &uikit::engineTable<CommandViews>(*engine, "PageSaver").pageSaver;
+    QJSEngine::setObjectOwnership(saver, QJSEngine::CppOwnership);
+    return saver;
 }
 
 bool PageSaver::saveCurrentPage(browser::PlatformBrowserPageState *page)
 {
     browser::BrowserTab *tab = page ? page->activeTab() : nullptr;
-    return tab && instance().showFor(tab->controller());
+    return tab && showFor(tab->controller());
 }
 
 bool PageSaver::showFor(webview::IWebViewController *controller)

@@ -26,6 +26,7 @@ namespace corvane::desktop {
 // with its resources inlined, its HTML alone, or its text), written by the web engine into a
 // private temporary folder and then handed to the saved files (their folders, their list). The
 // shortcut layer shows the dialog; the notices go through the services the composition root sets.
+// The program makes one; QML reaches it through its engine's table (CommandViews).
 class PageSaver : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,12 +44,17 @@ public:
         std::function<platform::Result<QString>()> tempRoot;
     };
 
-    static PageSaver &instance();
-    static PageSaver *create(QQmlEngine *, QJSEngine *);
+    // No default: the engine that sees one makes a saver of its own instead of asking create.
+    explicit PageSaver(QObject *parent)
+        : QObject(parent)
+    {
+    }
+    // The saver of the engine's table.
+    static PageSaver *create(QQmlEngine *engine, QJSEngine *);
     void setServices(Services services) { m_services = std::move(services); }
 
     // The browser page's save: the format dialog over its active tab. False when there is no tab.
-    static bool saveCurrentPage(browser::PlatformBrowserPageState *page);
+    bool saveCurrentPage(browser::PlatformBrowserPageState *page);
     bool showFor(webview::IWebViewController *controller);
 
     bool saving() const { return m_saving; }
@@ -67,10 +73,6 @@ signals:
     void savingChanged();
 
 private:
-    explicit PageSaver(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
     QCoro::Task<> run(QPointer<webview::IWebViewController> view, QString format);
     void notify(const QString &text, const QString &actionLabel = {}, bool isError = false, std::function<void()> onAction = {});
 

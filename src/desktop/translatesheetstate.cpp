@@ -2,6 +2,7 @@
 
 #include "browser/browsertab.h"
 #include "browser/platformbrowserpagestate.h"
+#include "desktop/desktopcommands.h"
 #include "desktop/logging.h"
 #include "desktop/pagetranslationservice.h"
 #include "desktop/tasks.h"
@@ -204,22 +205,17 @@ void TranslateSheetState::runTranslation()
            "the page translation");
 }
 
-TranslateSheetHost &TranslateSheetHost::instance()
+TranslateSheetHost *TranslateSheetHost::create(QQmlEngine *engine, QJSEngine *)
 {
-    static TranslateSheetHost host;
+    TranslateSheetHost *host = &uikit::engineTable<CommandViews>(*engine, "TranslateSheetHost").translateSheets;
+    QJSEngine::setObjectOwnership(host, QJSEngine::CppOwnership);
     return host;
-}
-
-TranslateSheetHost *TranslateSheetHost::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
 }
 
 bool TranslateSheetHost::translatePage(browser::PlatformBrowserPageState *page)
 {
     browser::BrowserTab *tab = page ? page->activeTab() : nullptr;
-    return tab && instance().showForTab(tab->controller());
+    return tab && showForTab(tab->controller());
 }
 
 bool TranslateSheetHost::showForTab(webview::IWebViewController *controller)

@@ -91,18 +91,24 @@ private:
 };
 
 // Opens the translate sheet over every screen: the key layer that the shell shows around all
-// screens hosts it and follows sheetRequested.
+// screens hosts it and follows sheetRequested. The program makes one; QML reaches it through its
+// engine's table (CommandViews).
 class TranslateSheetHost : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
 public:
-    static TranslateSheetHost &instance();
-    static TranslateSheetHost *create(QQmlEngine *, QJSEngine *);
+    // No default: the engine that sees one makes a host of its own instead of asking create.
+    explicit TranslateSheetHost(QObject *parent)
+        : QObject(parent)
+    {
+    }
+    // The host of the engine's table.
+    static TranslateSheetHost *create(QQmlEngine *engine, QJSEngine *);
 
     // The browser page's translate action: the active tab, when its address is not empty and is
     // not an about: page. False when nothing opened.
-    static bool translatePage(browser::PlatformBrowserPageState *page);
+    bool translatePage(browser::PlatformBrowserPageState *page);
     // Opens the sheet for a tab's page when its address is not empty and not an about: page.
     bool showForTab(webview::IWebViewController *controller);
     // Opens the sheet for a page (none: nothing).
@@ -110,12 +116,6 @@ public:
 
 signals:
     void sheetRequested(corvane::webview::IWebViewController *controller);
-
-private:
-    explicit TranslateSheetHost(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
 };
 
 } // namespace corvane::desktop

@@ -28,12 +28,6 @@ QCoro::Task<> WindowsWindowChrome::setFullScreen(bool on)
 }
 QCoro::Task<> WindowsWindowChrome::close() { return chromeCall(QStringLiteral("close")); }
 
-DefaultBrowserService &DefaultBrowserService::instance()
-{
-    static DefaultBrowserService service;
-    return service;
-}
-
 QCoro::Task<bool> DefaultBrowserService::isDefault()
 {
     try {

@@ -24,12 +24,12 @@ public:
 };
 
 // Whether the browser is the user's default, and the request to become it, over the host's
-// defaults channel. Neither ever fails: the query reads false, the request as done.
+// defaults channel. Neither ever fails: the query reads false, the request as done. They keep
+// nothing between calls: the host's channel is all they reach.
 class DefaultBrowserService {
 public:
-    static DefaultBrowserService &instance();
-    QCoro::Task<bool> isDefault();
-    QCoro::Task<> requestDefault();
+    static QCoro::Task<bool> isDefault();
+    static QCoro::Task<> requestDefault();
 };
 
 } // namespace corvane::desktop

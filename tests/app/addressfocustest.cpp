@@ -57,18 +57,19 @@ void AddressFocusTest::initTestCase()
     m_server.serve("/one", ScriptedResponse::ok(html("One", "<p>first page</p>"), "text/html"));
     m_server.serve("/x", ScriptedResponse::ok(html("Typed", "<p>typed page</p>"), "text/html"));
     // The host's accelerators, handed to the desktop-commands channel as the host hands them.
-    m_accelerators = routeHostAccelerators(m_window.get());
+    m_accelerators = routeHostAccelerators(m_window.get(), m_commands.commands);
     // The key layer the shell lays over every screen: its key bindings take the same keys.
     QQmlComponent layer(m_engine.get(), desktop::shortcutHostView());
     m_shortcuts.reset(layer.create());
     auto *item = qobject_cast<QQuickItem *>(m_shortcuts.get());
     QVERIFY2(item, qPrintable(layer.errorString()));
     item->setParentItem(m_window->contentItem());
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     // The settings screens' routes, the private tab's explainer among them.
     settingsui::install();
     desktop::install(app::desktopServices(
-        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }));
+                         *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver),
+                     m_commands);
 }
 
 void AddressFocusTest::cleanupTestCase()

@@ -101,7 +101,7 @@ void BrowserBarsTest::init()
 {
     reset();
     // As the composition root installs the chrome, with recorders where another screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     chrome::ChromeNeighbours &n = chrome::ChromeNeighbours::current();
     auto record = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_calls.append(name); };
@@ -256,7 +256,7 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     QVERIFY(!page()->pageTabs()->splitPartnerOnLeft());
 
     // The window menu's split command closes an open split view, and otherwise opens the chooser.
-    const desktop::InstallServices services = app::desktopServices(*m_router, {}, {});
+    const desktop::InstallServices services = app::desktopServices(*m_router, {}, {}, m_commands.pageSaver);
     services.pageCommands.splitWithNextTab(page());
     QTRY_COMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
     QTRY_VERIFY(!itemNamed(u"splitPartnerPane"_s));

@@ -114,7 +114,7 @@ void DesktopCommandsWindowTest::initTestCase()
     m_server.serve("/edit", ScriptedResponse::ok(html("Edit", "<textarea id=\"t\"></textarea>"), "text/html"));
     m_server.serve("/three", ScriptedResponse::ok(html("Three", "<p>third</p>"), "text/html"));
     // The host's accelerators, handed to the desktop-commands channel as the host hands them.
-    m_accelerators = routeHostAccelerators(m_window.get());
+    m_accelerators = routeHostAccelerators(m_window.get(), m_commands.commands);
     // The window's own calls (close, minimise, maximise, full screen) are the host's: noted here.
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel,
                                                      [this](const channels::MethodCall &call, const channels::Responder &responder) {
@@ -130,9 +130,9 @@ void DesktopCommandsWindowTest::initTestCase()
 
     // As the composition root installs the chrome and the commands, with recorders where another
     // screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     desktop::InstallServices d = app::desktopServices(
-        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); });
+        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver);
     auto screen = [this](const QString &name) { return [this, name] { m_log.append(u"screen:"_s + name); }; };
     auto pageScreen = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_log.append(u"screen:"_s + name); };
@@ -151,14 +151,14 @@ void DesktopCommandsWindowTest::initTestCase()
     d.pageCommands.showHelp = pageScreen(u"help"_s);
     d.pageCommands.showKeyboardShortcuts = pageScreen(u"keyboard_shortcuts"_s);
     d.pageCommands.quickDownloader = [this](const QString &url) { m_log.append(u"quick:"_s + url); };
-    desktop::install(std::move(d));
-    desktop::DesktopTabWindowService::instance().setStarter([this](const QString &, const QStringList &args) {
+    desktop::install(std::move(d), m_commands);
+    m_commands.tabWindows.setStarter([this](const QString &, const QStringList &args) {
         m_log.append(u"started:"_s + args.last());
         return true;
     });
     const auto &app = platform::AppNavigator::instance();
     connect(&app, &platform::AppNavigator::popToRootRequested, this, [this] { m_log.append(u"home"_s); });
-    connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, this,
+    connect(&m_commands.commands, &desktop::DesktopPageCommands::quitRequested, this,
             [this] { m_log.append(u"quit"_s); });
 
     // The page, its two tabs loaded from the server.
@@ -195,7 +195,7 @@ void DesktopCommandsWindowTest::cleanupTestCase()
     delete m_focus;
     m_focus = nullptr;
     closePage();
-    desktop::DesktopPageCommands::instance().setServices({});
+    m_commands.commands.setServices({});
     BrowserPrefs::instance().setTextZoomPercent(100);
 }
 

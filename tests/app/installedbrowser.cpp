@@ -18,6 +18,7 @@
 #include "settings/browserprefs.h"
 #include "navigation/install.h"
 #include "uikit/platformglyphs.h"
+#include "uikit/qmltables.h"
 #include "navigation/searchsuggestions.h"
 #include "navigation/shortcut.h"
 #include "navigation/tabmanagementservice.h"
@@ -142,8 +143,8 @@ void InstalledBrowser::setUp()
                          .webViews = &m_web->views,
                          .pageDownloads = &m_media->pageServices,
                          .pageView = QUrl(u"qrc:/Corvane/Chrome/qml/BrowserPage.qml"_s),
-                         .pages = {.started = &desktop::DesktopPageCommands::pageStarted,
-                                   .disposed = &desktop::DesktopPageCommands::pageDisposed,
+                         .pages = {.started = [this](browser::PlatformBrowserPageState *page) { m_commands.commands.pageStarted(page); },
+                                   .disposed = [this](browser::PlatformBrowserPageState *page) { m_commands.commands.pageDisposed(page); },
                                    .openExtensionInline = &browser::PlatformBrowserPageState::showInRuntime,
                                    .videoPlaylists = downloadsui::pageVideoPlaylists(*m_videoPlaylists),
                                    .privateTabs = *m_privateTabs,
@@ -159,6 +160,7 @@ void InstalledBrowser::setUp()
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine, *m_storage);
     m_desktop.attachTo(*m_engine);
+    uikit::attachTable(*m_engine, desktop::keyLayerViews(m_commands));
     library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});

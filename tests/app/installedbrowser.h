@@ -35,6 +35,7 @@
 #include "webview/quickwebviewcontroller.h"
 
 #include "support/quiethttp.h"
+#include "desktop/desktopcommands.h"
 #include "support/fakedesktop.h"
 #include "support/loopbackonlynetwork.h"
 #include "support/signedinaccount.h"
@@ -97,6 +98,9 @@ protected:
     void typeAddress(const QString &address);
 
     QuietTemporaryDir m_root;
+    // The desktop's command road the pages register with, as the composition root makes it; the
+    // engine's key layer runs its bindings through it. Made first, it outlives every page.
+    corvane::desktop::DesktopCommands m_commands;
     std::unique_ptr<corvane::platform::JsonFilePrefsStore> m_prefs;
     std::unique_ptr<corvane::platform::Paths> m_paths;
     // The desktop's layers the screens reach, attached to the engine as the program attaches its own.

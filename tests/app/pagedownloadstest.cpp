@@ -236,7 +236,7 @@ void PageDownloadsTest::savedPageReachesTheSavedFiles()
     QVERIFY(openPage(url("/plain")));
     BrowserTab *tab = page()->activeTab();
     QVERIFY(waitForPage(tab, u"Plain"_s));
-    desktop::PageSaver &saver = desktop::PageSaver::instance();
+    desktop::PageSaver &saver = m_commands.pageSaver;
     QStringList notices;
     saver.setServices({
         .saveFile = [this](QString path, QString name) { return m_storage->saveFile(path, name); },
@@ -258,7 +258,7 @@ void PageDownloadsTest::savedPageReachesTheSavedFiles()
     const qsizetype queued = m_queue->tasks().size();
     for (const Case &c : cases) {
         notices.clear();
-        QVERIFY(desktop::PageSaver::saveCurrentPage(page()));
+        QVERIFY(saver.saveCurrentPage(page()));
         saver.choose(c.format);
         QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 20000);
         QCOMPARE(notices.first(), u"Saving page\u2026"_s);

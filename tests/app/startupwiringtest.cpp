@@ -284,7 +284,8 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;
     downloadsui::DownloadsRouter router(files, launcher, shareSheet);
-    installDesktop(window, queue, router, files);
+    desktop::DesktopCommands commands;
+    installDesktop(window, queue, router, files, commands);
 
     webview::FakeWebViewController view(u"tab-1"_s);
     view.setTitle(u"Notes"_s);
@@ -294,7 +295,7 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
             return u"not written"_s;
         return QString();
     };
-    const platform::Result<QString> kept = awaitTask(desktop::PageSaver::instance().save(&view, u"html_only"_s));
+    const platform::Result<QString> kept = awaitTask(commands.pageSaver.save(&view, u"html_only"_s));
     QVERIFY2(kept, qPrintable(kept ? QString() : kept.error().message));
     QVERIFY2(kept.value().startsWith(paths.productDir() + u'/'), qPrintable(kept.value()));
     QVERIFY(files.downloadedFiles().contains(kept.value()));
@@ -357,7 +358,8 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
         });
     QStringList heard;
     platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).voiceSearch([&heard](const QString &text) { heard.append(text); });
+    desktop::DesktopCommands commands;
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
@@ -369,11 +371,12 @@ void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
 {
     platform::FakeLauncher launcher;
     platform::FakeCameraPermission camera{launcher};
+    desktop::DesktopCommands commands;
     camera.statusAnswer = platform::CameraPermission::Status::Denied;
     camera.requestAnswer = platform::CameraPermission::Status::PermanentlyDenied;
     platform::MessageBarHost &messages = platform::MessageBarHost::instance();
     const auto restore = qScopeGuard([&messages] { messages.dismiss(); });
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http).scanQr(nullptr, &messages);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
     QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
@@ -913,7 +916,9 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
         song.close();
         link += QString::fromLatin1(QUrl::toPercentEncoding(file));
     }
-    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), [] { return true; }, {});
+    desktop::PageSaver pageSaver{nullptr};
+    desktop::InstallServices services = app::desktopServices(
+        testsupport::quietRouter(), [] { return true; }, {}, pageSaver);
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     QSignalSpy pushes(&navigator, &platform::AppNavigator::pushRequested);
     QSignalSpy toRoot(&navigator, &platform::AppNavigator::popToRootRequested);
@@ -1068,8 +1073,9 @@ void StartupWiringTest::browserPagesAddToTheOnlineVideoPlaylists()
     browser::LockedPrivateTabs privateTabs(secure, [] { return false; });
     filtering::AdFilterService adFilters{testsupport::quietHttp()};
     filtering::AdRequestFilter adRequests{adFilters};
+    desktop::DesktopCommands commands;
     const browser::PageNeighbours pages = app::pageNeighbours(privateTabs, playlists, testsupport::quietDesktop().launcher, testsupport::quietDesktop().clipboard, testsupport::quietDesktop().secrets,
-                                                              adFilters, adRequests);
+                                                              adFilters, adRequests, commands.commands);
     const browser::PageMedia::VideoPlaylists::Calls *calls = pages.videoPlaylists.calls();
     QVERIFY(calls);
     const std::optional<QString> cats = calls->create(u"Cats"_s);
@@ -1199,8 +1205,9 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     app::SheetShareActions settingsShare(sheet);
+    desktop::DesktopCommands commands;
     if (from == u"chrome"_s)
-        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http).shareLink(u"https://example.com/a?utm_source=mail"_s);
+        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http, commands).shareLink(u"https://example.com/a?utm_source=mail"_s);
     else if (from == u"start screen"_s)
         app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet, testsupport::quietHostBridge()).shareText(shared, u"Tabs"_s);
     else

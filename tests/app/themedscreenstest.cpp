@@ -569,7 +569,7 @@ void ThemedScreensTest::initTestCase()
             m_chromeCalls << call.method;
             r.success();
         });
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     settingsui::install();
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;

@@ -1,6 +1,7 @@
 #include "audio/audiourlservice.h"
 #include "extensions/extensionthemeservice.h"
 #include "assistant/install.h"
+#include "desktop/translatesheetstate.h"
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselhostbridge.h"
 #include "browser/browsinglibrary.h"
@@ -126,7 +127,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     // What the storage manager's cleaner was asked to clear.
     QStringList cleared;
     const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .clearHttpCache = [&] { cleared << u"cache"_s; }, .deleteAllCookies = [&] { cleared << u"cookies"_s; }, .clearHistory = [&] { cleared << u"history"_s; }});
-    const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietHttp(), testsupport::quietDesktop().secrets)};
+    desktop::TranslateSheetHost translateSheets{nullptr};
+    const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietHttp(), testsupport::quietDesktop().secrets, translateSheets)};
     app::useAssistant(startParts.assistant);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};

@@ -3,6 +3,7 @@
 #include "assistant/mcpserverspagestate.h"
 #include "assistant/osseldiagnosticsservice.h"
 #include "assistant/osselintentdispatcher.h"
+#include "desktop/translatesheetstate.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselmcpservice.h"
 #include "i18n/accountstrings.h"
@@ -189,7 +190,8 @@ void McpServersPageTest::installsClientReachesRoutingAndPage()
     const settings::McpServer server{u"srv"_s, u"Tools"_s, m_server.url("/mcp").toString(), true, QString()};
     settings::BrowserPrefs::instance().upsertMcpServer(server);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    const StartupHooks startup = install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, m_http, m_secrets);
+    desktop::TranslateSheetHost translateSheets{nullptr};
+    const StartupHooks startup = install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, m_http, m_secrets, translateSheets);
     QVERIFY(startup.mcp);
 
     const DispatcherServices services = dispatcherServices(startup);

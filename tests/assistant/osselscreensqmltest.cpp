@@ -1,7 +1,7 @@
 #include "assistant/install.h"
 #include "assistant/osselassistantservice.h"
 #include "assistant/osselchatsheetstate.h"
-#include "desktop/commandscreens.h"
+#include "desktop/desktopcommands.h"
 #include "support/awaittask.h"
 #include "assistant/osselfloatinghoststate.h"
 #include "i18n/settingsstrings.h"
@@ -309,16 +309,16 @@ void OsselScreensQmlTest::keyCommandOpensTheSheet()
     Launcher launcher(QSize(500, 800));
     // The sheet is made when it is first asked for, not with the launcher.
     QVERIFY(!launcher.slot()->property("item").value<QObject *>());
-    // The command bridge with the assistant's route, as the composition root gives it.
+    // The command road with the assistant's route, as the composition root gives it.
+    desktop::DesktopCommands commands;
     desktop::CommandScreens::Routes routes;
     routes.navigatorReady = [] { return true; };
     routes.assistant = &assistant::openChatSheet;
-    desktop::CommandScreens::instance().setRoutes(routes);
-    testsupport::awaitTask(desktop::CommandScreens::instance().dispatch(u"ossel_assistant"_s));
+    commands.screens.setRoutes(routes);
+    testsupport::awaitTask(commands.commands.dispatch(u"ossel_assistant"_s));
     QObject *sheet = launcher.slot()->property("item").value<QObject *>();
     QVERIFY(sheet);
     QTRY_VERIFY(sheet->property("opened").toBool());
-    desktop::CommandScreens::instance().setRoutes({});
 }
 
 QTEST_MAIN(OsselScreensQmlTest)

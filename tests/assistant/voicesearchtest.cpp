@@ -1,6 +1,7 @@
 #include "downloads/centraldownloadmanager.h"
 #include "browser/browsinglibrary.h"
 #include "app/neighbours.h"
+#include "desktop/desktopcommands.h"
 #include "assistant/install.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselvoiceinput.h"
@@ -30,6 +31,8 @@ using namespace Qt::StringLiterals;
 // the assistant's voice input on the speech channel.
 class VoiceSearchTest : public QObject {
     Q_OBJECT
+    // The desktop's command road the menu's items run through, as the program hands it to the chrome.
+    corvane::desktop::DesktopCommands m_commands;
 
 private slots:
     void initTestCase();
@@ -51,9 +54,9 @@ void VoiceSearchTest::initTestCase()
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
-    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietDesktop().http, testsupport::quietDesktop().secrets);
+    assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietDesktop().http, testsupport::quietDesktop().secrets, m_commands.translateSheets);
     static browser::BrowsingLibrary library(prefs);
     static downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));

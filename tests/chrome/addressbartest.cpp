@@ -2,6 +2,7 @@
 #include "webenginetestmain.h"
 
 #include "app/neighbours.h"
+#include "desktop/desktopcommands.h"
 #include "support/fakedesktop.h"
 #include "support/mediafixtures.h"
 #include "browser/browsertab.h"
@@ -34,6 +35,8 @@ using namespace corvane;
 // server: the engine's logo while editing, the voice button, an extension page's icon.
 class AddressBarTest : public BrowserPageFixture {
     Q_OBJECT
+    // The desktop's command road the menu's items run through, as the program hands it to the chrome.
+    corvane::desktop::DesktopCommands m_commands;
 private slots:
     void initTestCase();
     void init();
@@ -51,7 +54,7 @@ private slots:
 void AddressBarTest::initTestCase()
 {
     setUpPage(QSize(1100, 760));
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
 }
 

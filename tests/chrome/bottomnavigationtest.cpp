@@ -2,6 +2,7 @@
 #include "webenginetestmain.h"
 
 #include "app/neighbours.h"
+#include "desktop/desktopcommands.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
 #include "support/quickitems.h"
@@ -51,6 +52,8 @@ using namespace Qt::StringLiterals;
 // pill, the engine picker, the dock that parks at an edge, and the pill's long presses.
 class BottomNavigationTest : public BrowserPageFixture {
     Q_OBJECT
+    // The desktop's command road the menu's items run through, as the program hands it to the chrome.
+    corvane::desktop::DesktopCommands m_commands;
 private slots:
     void initTestCase();
     void init();
@@ -83,7 +86,7 @@ private:
 void BottomNavigationTest::initTestCase()
 {
     setUpPage(QSize(1000, 720));
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     chrome::ChromeNeighbours neighbours = chrome::ChromeNeighbours::current();
     neighbours.openCustomizeToolbarRoot = [this](PlatformBrowserPageState *) { ++m_customiserOpened; };
     chrome::ChromeNeighbours::install(neighbours);

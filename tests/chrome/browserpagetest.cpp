@@ -8,6 +8,7 @@
 #include "webenginetestmain.h"
 
 #include "app/neighbours.h"
+#include "desktop/desktopcommands.h"
 #include "support/awaittask.h"
 
 #include "browser/browsertab.h"
@@ -82,6 +83,8 @@ using extensions::PageExtensionInstalls;
 // the error overlay, progress, the tab operations with the tab store, and find in page.
 class BrowserPageTest : public BrowserPageFixture {
     Q_OBJECT
+    // The desktop's command road the menu's items run through, as the program hands it to the chrome.
+    corvane::desktop::DesktopCommands m_commands;
 private slots:
     void initTestCase();
     void init();
@@ -1380,7 +1383,7 @@ void BrowserPageTest::menuOpensTheExtensionsPageAndAddToHome()
     // The program's own neighbours (live zoom is the chrome's); the page's icon is the loopback site's.
     const chrome::ChromeNeighbours saved = chrome::ChromeNeighbours::current();
     const auto restore = qScopeGuard([saved] { chrome::ChromeNeighbours::install(saved); });
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     const QString url = m_server.url("/one").toString();
     QVERIFY(openPage(url));
     QVERIFY(waitForLoad(url));

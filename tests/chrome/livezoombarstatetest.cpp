@@ -1,4 +1,5 @@
 #include "app/neighbours.h"
+#include "desktop/desktopcommands.h"
 #include "support/fakedesktop.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsertab.h"
@@ -26,6 +27,8 @@ using webview::FakeWebViewController;
 // The live zoom bar previews every value on the page and stores only what the user settles on.
 class LiveZoomBarStateTest : public QObject {
     Q_OBJECT
+    // The desktop's command road the menu's items run through, as the program hands it to the chrome.
+    corvane::desktop::DesktopCommands m_commands;
 private slots:
     void initTestCase();
     void stepsClampAndCommit();
@@ -62,7 +65,7 @@ void LiveZoomBarStateTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
     BrowserPrefs::instance().initialize();
-    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
 }
 
 void LiveZoomBarStateTest::stepsClampAndCommit()

@@ -1,10 +1,11 @@
 #include "desktop/desktopshortcutservice.h"
-#include "desktop/commandscreens.h"
+#include "desktop/desktopcommands.h"
 #include "desktop/pagesaver.h"
 #include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
 #include "webview/fakewebviewcontroller.h"
 #include "platform/prefsstore.h"
+#include "uikit/qmltables.h"
 
 #include "support/heldreads.h"
 #include "support/quickitems.h"
@@ -30,15 +31,17 @@ using testsupport::findItem;
 
 namespace {
 
-// A window with a focused text field, the key layer and (optionally) the shortcuts page.
+// A window with a focused text field, the key layer (running its bindings through desktop's
+// commands and showing its sheets) and (optionally) the shortcuts page.
 struct Screen {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QObject> root;
 
-    explicit Screen(bool withPage)
+    Screen(bool withPage, DesktopCommands &desktop)
     {
         engine.addImportPath(QStringLiteral("qrc:/"));
+        uikit::attachTable(engine, keyLayerViews(desktop));
         QQmlComponent component(&engine);
         component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Controls\nimport Corvane.Desktop\n"
                                             "Item { width: 640; height: 480\n"
@@ -84,7 +87,7 @@ private slots:
         routes.gallery = [this] { m_fired.append(QStringLiteral("gallery")); };
         routes.newBrowserPage = [this] { m_fired.append(QStringLiteral("browser page")); };
         routes.afterFrame = [](std::function<void()>) {};
-        CommandScreens::instance().setRoutes(routes);
+        m_desk.screens.setRoutes(routes);
     }
     void bindingFiresBesideTheFieldsOwnKeys();
     void recorderTakesKeysAwayFromTheLayer();
@@ -93,6 +96,7 @@ private slots:
 
 private:
     QStringList m_fired;
+    DesktopCommands m_desk;
 };
 
 void BrowserShortcutsTest::bindingFiresBesideTheFieldsOwnKeys()
@@ -101,7 +105,7 @@ void BrowserShortcutsTest::bindingFiresBesideTheFieldsOwnKeys()
     service.setBinding(QStringLiteral("gallery"), DesktopShortcutBinding::fromKey(Qt::Key_G, int(Qt::ControlModifier)));
     // A user binding on the field's own select-all key: the field keeps it.
     service.setBinding(QStringLiteral("history"), DesktopShortcutBinding::fromKey(Qt::Key_A, int(Qt::ControlModifier)));
-    Screen screen(false);
+    Screen screen(false, m_desk);
     QQuickItem *field = screen.item("field");
     QVERIFY(field);
     field->forceActiveFocus();
@@ -125,7 +129,7 @@ void BrowserShortcutsTest::recorderTakesKeysAwayFromTheLayer()
 {
     DesktopShortcutService::instance().setBinding(QStringLiteral("gallery"),
                                                   DesktopShortcutBinding::fromKey(Qt::Key_G, int(Qt::ControlModifier)));
-    Screen screen(true);
+    Screen screen(true, m_desk);
     QObject *page = screen.item("page");
     QVERIFY(page);
     QMetaObject::invokeMethod(page, "edit", Q_ARG(QVariant, QStringLiteral("bookmarks")));
@@ -160,7 +164,7 @@ void BrowserShortcutsTest::recorderTakesKeysAwayFromTheLayer()
 // names its error.
 void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
 {
-    Screen screen(false);
+    Screen screen(false, m_desk);
     QTemporaryDir temp;
     struct Saved {
         QString name;
@@ -175,7 +179,7 @@ void BrowserShortcutsTest::savePageDialogSavesTheChosenFormat()
     QList<Notice> notices;
     std::function<void()> lastAction;
     int downloadsOpened = 0;
-    PageSaver &saver = PageSaver::instance();
+    PageSaver &saver = m_desk.pageSaver;
     saver.setServices({
         .saveFile = [&saved](QString path, QString name) -> QCoro::Task<platform::Result<QString>> {
             QFile file(path);
@@ -292,7 +296,7 @@ void BrowserShortcutsTest::pageAndRecorderSpeakTheInterfaceLanguage()
 {
     i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
-    Screen screen(true);
+    Screen screen(true, m_desk);
     const auto text = [&screen](const char *name) {
         QQuickItem *item = findItem(screen.window.contentItem(), QString::fromLatin1(name));
         return item ? item->property("text").toString() : QString();

@@ -5,10 +5,7 @@
 #include "browser/tablistmodel.h"
 #include "channels/channelnames.h"
 #include "channels/methodchannel.h"
-#include "desktop/desktopcommanddispatcher.h"
-#include "desktop/desktoppagecommands.h"
-#include "desktop/desktoptabwindowservice.h"
-#include "desktop/commandscreens.h"
+#include "desktop/desktopcommands.h"
 #include "desktop/windowswindowchrome.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
@@ -40,7 +37,7 @@ struct Log {
     bool contains(const QString &e) const { return events.contains(e); }
 };
 
-// A browser page over fake views, registered for desktop commands as the program registers it.
+// A browser page over fake views, registered with the commands it is handed as the program registers it.
 struct Page {
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library{prefs};
@@ -48,7 +45,7 @@ struct Page {
     testsupport::PageFilters filters;
     std::unique_ptr<PlatformBrowserPageState> state;
 
-    explicit Page(QStringList urls = {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")})
+    explicit Page(DesktopPageCommands &commands, QStringList urls = {QStringLiteral("https://a.test/"), QStringLiteral("https://b.test/")})
     {
         state = std::make_unique<corvane::testsupport::TestBrowserPage>(
             &library,
@@ -57,8 +54,8 @@ struct Page {
                 view->setHistory(true, true);
                 return view;
             },
-            browser::PageNeighbours{.started = &DesktopPageCommands::pageStarted,
-                                    .disposed = &DesktopPageCommands::pageDisposed,
+            browser::PageNeighbours{.started = [&commands](PlatformBrowserPageState *page) { commands.pageStarted(page); },
+                                    .disposed = [&commands](PlatformBrowserPageState *page) { commands.pageDisposed(page); },
                                     .openExtensionInline = &PlatformBrowserPageState::showInRuntime,
                                     .videoPlaylists = browser::PageMedia::VideoPlaylists::none(),
                                     .privateTabs = privateTabs.unkeptTabs,
@@ -138,20 +135,21 @@ private slots:
 
 void DesktopCommandsTest::newestPageTakesCommands()
 {
-    auto &dispatcher = DesktopCommandDispatcher::instance();
+    DesktopCommands desk;
+    auto &dispatcher = desk.dispatcher;
     QCOMPARE(dispatcher.registrationCount(), 0);
     QVERIFY(!testsupport::awaitTask(dispatcher.dispatchToActiveBrowser(QStringLiteral("new_tab"))));
 
-    Page lower({QStringLiteral("https://a.test/")});
+    Page lower(desk.commands, {QStringLiteral("https://a.test/")});
     {
-        Page upper({QStringLiteral("https://b.test/")});
+        Page upper(desk.commands, {QStringLiteral("https://b.test/")});
         QCOMPARE(dispatcher.registrationCount(), 2);
         QVERIFY(testsupport::awaitTask(dispatcher.dispatchToActiveBrowser(QStringLiteral("new_tab"))));
         QCOMPARE(upper.state->tabs()->count(), 2);
         QCOMPARE(lower.state->tabs()->count(), 1);
         // A page that never attached leaves the registrations as they are.
         QObject stranger;
-        DesktopBrowserCommandService::instance().detach(&stranger);
+        desk.pages.detach(&stranger);
         QCOMPARE(dispatcher.registrationCount(), 2);
         // A command the page does not run answers false, and the page below is not asked.
         QVERIFY(!testsupport::awaitTask(dispatcher.dispatchToActiveBrowser(QStringLiteral("no_such_command"))));
@@ -164,10 +162,11 @@ void DesktopCommandsTest::newestPageTakesCommands()
 
 void DesktopCommandsTest::channelAnswersAndDropsWithoutPage()
 {
-    const auto call = [](const QString &method, const QVariant &args) {
+    DesktopCommands desk;
+    const auto call = [&desk](const QString &method, const QVariant &args) {
         std::optional<channels::MethodReply> reply;
-        DesktopCommandDispatcher::instance().handleMethodCall({method, args},
-                                                              channels::Responder([&reply](channels::MethodReply r) { reply = r; }));
+        desk.commands.handleMethodCall({method, args},
+                                       channels::Responder([&reply](channels::MethodReply r) { reply = r; }));
         return *reply;
     };
     // No page: answered with null, the command reaches nothing.
@@ -175,20 +174,21 @@ void DesktopCommandsTest::channelAnswersAndDropsWithoutPage()
     QCOMPARE(call(QStringLiteral("dispatch"), QStringLiteral("new_tab")).kind, channels::MethodReply::Kind::NotImplemented);
     QCOMPARE(call(QStringLiteral("command"), 42).kind, channels::MethodReply::Kind::NotImplemented);
 
-    Page page;
+    Page page(desk.commands);
     QVERIFY(call(QStringLiteral("command"), QStringLiteral("new_tab")).isSuccess());
     QTRY_COMPARE(page.state->tabs()->count(), 3);
 }
 
 void DesktopCommandsTest::lockGateKeepsCommandsAway()
 {
+    DesktopCommands desk;
     channels::ChannelRegistry registry;
     shell::DesktopCommandGate::instance().install(registry);
     shell::DesktopCommandGate::instance().setDownstream(
-        [](const channels::MethodCall &call, const channels::Responder &responder) {
-            DesktopCommandDispatcher::instance().handleMethodCall(call, responder);
+        [&desk](const channels::MethodCall &call, const channels::Responder &responder) {
+            desk.commands.handleMethodCall(call, responder);
         });
-    Page page;
+    Page page(desk.commands);
     shell::AppLockStatus::instance().setLocked(true);
     bool answered = false;
     registry.invoke(channels::kDesktopCommandsChannel, QStringLiteral("command"), QStringLiteral("new_tab"),
@@ -260,16 +260,17 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost_data()
 
 void DesktopCommandsTest::everyCommandOfMenuAndHost()
 {
+    DesktopCommands desk;
     QFETCH(QString, command);
     QFETCH(QString, effect);
     Log log;
     serveWindowChrome(log);
-    DesktopPageCommands::instance().setServices(recordingServices(log));
-    DesktopTabWindowService::instance().setStarter([&log](const QString &, const QStringList &args) {
+    desk.commands.setServices(recordingServices(log));
+    desk.tabWindows.setStarter([&log](const QString &, const QStringList &args) {
         log.events.append(QStringLiteral("started:") + args.join(QLatin1Char(' ')));
         return true;
     });
-    Page page;
+    Page page(desk.commands);
     if (command == QLatin1StringView("reopen_closed_tab"))
         page.state->pageTabs()->closeTab(1);
     if (command == QLatin1StringView("zoom_out") || command == QLatin1StringView("zoom_reset"))
@@ -285,7 +286,7 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
                      [&log] { log.events.append(QStringLiteral("extensions")); });
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
-    QVERIFY(testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(command)));
+    QVERIFY(testsupport::awaitTask(desk.dispatcher.dispatchToActiveBrowser(command)));
     QTest::qWait(0); // one turn of the event loop: the settings hub opens after the current frame
 
     log.events.append(QStringLiteral("tabs:%1").arg(page.state->tabs()->count()));
@@ -307,38 +308,39 @@ void DesktopCommandsTest::everyCommandOfMenuAndHost()
         qWarning().noquote() << "seen:" << log.events.join(QStringLiteral(", "));
     QVERIFY(log.contains(effect));
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel, {});
-    DesktopPageCommands::instance().setServices({});
 }
 
 void DesktopCommandsTest::zoomStaysWithinBounds()
 {
-    Page page;
+    DesktopCommands desk;
+    Page page(desk.commands);
     auto &prefs = settings::BrowserPrefs::instance();
     prefs.setTextZoomPercent(195);
-    testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(QStringLiteral("zoom_in")));
+    testsupport::awaitTask(desk.dispatcher.dispatchToActiveBrowser(QStringLiteral("zoom_in")));
     QCOMPARE(prefs.textZoomPercent(), 200);
-    testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(QStringLiteral("zoom_in")));
+    testsupport::awaitTask(desk.dispatcher.dispatchToActiveBrowser(QStringLiteral("zoom_in")));
     QCOMPARE(prefs.textZoomPercent(), 200);
     prefs.setTextZoomPercent(55);
-    testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(QStringLiteral("zoom_out")));
+    testsupport::awaitTask(desk.dispatcher.dispatchToActiveBrowser(QStringLiteral("zoom_out")));
     QCOMPARE(prefs.textZoomPercent(), 50);
 }
 
 void DesktopCommandsTest::detachFailureKeepsTheTab()
 {
+    DesktopCommands desk;
     QStringList started;
-    DesktopTabWindowService::instance().setStarter([&started](const QString &program, const QStringList &args) {
+    desk.tabWindows.setStarter([&started](const QString &program, const QStringList &args) {
         started.append(program + QLatin1Char(' ') + args.join(QLatin1Char(' ')));
         return started.size() == 1; // the first start works, the second fails
     });
-    Page page;
+    Page page(desk.commands);
     page.state->pageTabs()->addNewTab(QStringLiteral("https://secret.test/?q=1"), true);
     QSignalSpy notices(page.state.get(), &PlatformBrowserPageState::noticeRequested);
-    testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(QStringLiteral("detach_current_tab")));
+    testsupport::awaitTask(desk.dispatcher.dispatchToActiveBrowser(QStringLiteral("detach_current_tab")));
     QCOMPARE(started.size(), 1);
     QVERIFY(started[0].endsWith(QStringLiteral(" --isolated-window --incognito https://secret.test/?q=1")));
     QCOMPARE(page.state->tabs()->count(), 2); // the detached tab closed
-    testsupport::awaitTask(DesktopCommandDispatcher::instance().dispatchToActiveBrowser(QStringLiteral("detach_current_tab")));
+    testsupport::awaitTask(desk.dispatcher.dispatchToActiveBrowser(QStringLiteral("detach_current_tab")));
     QCOMPARE(page.state->tabs()->count(), 2);
     QCOMPARE(notices.size(), 1);
     QCOMPARE(notices[0][0].toString(), QStringLiteral("Could not open a new browser window."));
@@ -369,19 +371,20 @@ void DesktopCommandsTest::detachedWindowLeavesTheTestHookBehind()
 
 void DesktopCommandsTest::shortcutWithoutPagePushesOneAndRedispatches()
 {
+    DesktopCommands desk;
     Log log;
-    DesktopPageCommands::instance().setServices(recordingServices(log));
+    desk.commands.setServices(recordingServices(log));
     std::unique_ptr<Page> opened;
     QList<std::function<void()>> frames;
     CommandScreens::Routes routes;
     routes.newBrowserPage = [&] {
         log.events.append(QStringLiteral("push browser"));
-        opened = std::make_unique<Page>(QStringList{QStringLiteral("https://search.test/")});
+        opened = std::make_unique<Page>(desk.commands, QStringList{QStringLiteral("https://search.test/")});
     };
     routes.afterFrame = [&frames](std::function<void()> callback) { frames.append(std::move(callback)); };
-    CommandScreens::instance().setRoutes(routes);
+    desk.screens.setRoutes(routes);
 
-    testsupport::awaitTask(CommandScreens::instance().dispatch(QStringLiteral("save_page")));
+    testsupport::awaitTask(desk.commands.dispatch(QStringLiteral("save_page")));
     QCOMPARE(log.events, QStringList{QStringLiteral("push browser")});
     // One frame later nothing yet; the frame after, the page is saved from the new page.
     QCOMPARE(frames.size(), 1);
@@ -390,8 +393,6 @@ void DesktopCommandsTest::shortcutWithoutPagePushesOneAndRedispatches()
     QCOMPARE(frames.size(), 1);
     frames.takeFirst()();
     QTRY_VERIFY(log.contains(QStringLiteral("save_page")));
-    CommandScreens::instance().setRoutes({});
-    DesktopPageCommands::instance().setServices({});
 }
 
 void DesktopCommandsTest::shortcutWithoutPageOpensNoTab_data()
@@ -410,20 +411,19 @@ void DesktopCommandsTest::shortcutWithoutPageOpensNoTab_data()
 
 void DesktopCommandsTest::shortcutWithoutPageOpensNoTab()
 {
+    DesktopCommands desk;
     QFETCH(QString, command);
     QFETCH(QString, effect);
     Log log;
-    DesktopPageCommands::instance().setServices(recordingServices(log));
+    desk.commands.setServices(recordingServices(log));
     CommandScreens::Routes routes;
     routes.newBrowserPage = [&log] { log.events.append(QStringLiteral("push browser")); };
     routes.extensionLibrary = [&log] { log.events.append(QStringLiteral("route:extensions")); };
     routes.afterFrame = [](std::function<void()> callback) { callback(); };
-    CommandScreens::instance().setRoutes(routes);
+    desk.screens.setRoutes(routes);
 
-    testsupport::awaitTask(CommandScreens::instance().dispatch(command));
+    testsupport::awaitTask(desk.commands.dispatch(command));
     QCOMPARE(log.events, QStringList{effect});
-    CommandScreens::instance().setRoutes({});
-    DesktopPageCommands::instance().setServices({});
 }
 
 void DesktopCommandsTest::shortcutRoutesWithPageAlive_data()
@@ -457,6 +457,7 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive_data()
 
 void DesktopCommandsTest::shortcutRoutesWithPageAlive()
 {
+    DesktopCommands desk;
     QFETCH(QString, command);
     QFETCH(QString, effect);
     Log log;
@@ -468,8 +469,8 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
     routes.newBrowserPage = [&log] { log.events.append(QStringLiteral("push browser")); };
     routes.assistant = [&log] { log.events.append(QStringLiteral("route:assistant")); };
     routes.afterFrame = [](std::function<void()> callback) { callback(); };
-    CommandScreens::instance().setRoutes(routes);
-    Page page;
+    desk.screens.setRoutes(routes);
+    Page page(desk.commands);
     QObject::connect(page.state.get(), &PlatformBrowserPageState::settingsRequested, [&log] { log.events.append(QStringLiteral("settings")); });
     QObject::connect(page.state.get(), &PlatformBrowserPageState::leaveRequested, [&log] { log.events.append(QStringLiteral("leave")); });
     QObject::connect(page.state.get(), &PlatformBrowserPageState::tabsOverviewRequested,
@@ -478,7 +479,7 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
                      [&log] { log.events.append(QStringLiteral("extensions")); });
     QPointer<FakeWebViewController> view = page.view(); // a command may close its tab
 
-    testsupport::awaitTask(CommandScreens::instance().dispatch(command));
+    testsupport::awaitTask(desk.commands.dispatch(command));
     QTest::qWait(0); // one turn of the event loop: the step the command posted runs
     if (view && view->backs > 0)
         log.events.append(QStringLiteral("back"));
@@ -492,15 +493,14 @@ void DesktopCommandsTest::shortcutRoutesWithPageAlive()
         QVERIFY(log.events.isEmpty());
     else
         QVERIFY2(log.contains(effect), qPrintable(log.events.join(QStringLiteral(", "))));
-    CommandScreens::instance().setRoutes({});
     channels::ChannelRegistry::instance().setHandler(channels::kWindowChromeChannel, {});
 }
 
 void DesktopCommandsTest::unknownRouteIsLogged()
 {
-    CommandScreens::instance().setRoutes({});
+    DesktopCommands desk;
     QTest::ignoreMessage(QtInfoMsg, "CommandScreens: ignoring unknown route \"select_tab_3\"");
-    testsupport::awaitTask(CommandScreens::instance().dispatch(QStringLiteral("select_tab_3")));
+    testsupport::awaitTask(desk.commands.dispatch(QStringLiteral("select_tab_3")));
 }
 
 void DesktopCommandsTest::defaultBrowserCalls_data()
@@ -530,9 +530,9 @@ void DesktopCommandsTest::defaultBrowserCalls()
                                                                          : QVariant());
             });
     }
-    QCOMPARE(testsupport::awaitTask(DefaultBrowserService::instance().isDefault()), isDefault);
+    QCOMPARE(testsupport::awaitTask(DefaultBrowserService::isDefault()), isDefault);
     // The request completes normally whatever the host answers.
-    testsupport::awaitTask(DefaultBrowserService::instance().requestDefault());
+    testsupport::awaitTask(DefaultBrowserService::requestDefault());
     if (answer != 0)
         QCOMPARE(asked, (QStringList{QStringLiteral("isDefaultBrowser"), QStringLiteral("requestDefaultBrowser")}));
     channels::ChannelRegistry::instance().setHandler(channels::kDefaultsChannel, {});

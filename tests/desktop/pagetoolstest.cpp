@@ -3,6 +3,7 @@
 #include "webview/pageserver.h"
 #include "webview/webenginetestmain.h"
 
+#include "desktop/desktopcommands.h"
 #include "desktop/devtoolspagestate.h"
 #include "desktop/pagetranslationservice.h"
 #include "desktop/readermodepagestate.h"
@@ -18,6 +19,7 @@
 #include "platform/messagebarhost.h"
 #include "support/heldreads.h"
 #include "support/scriptedhttpserver.h"
+#include "uikit/qmltables.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
 
@@ -111,6 +113,7 @@ private:
     PageServer m_pages;
     testsupport::ScriptedHttpServer m_translator;
     bool m_translatorDown = false;
+    desktop::DesktopCommands m_commands;
 };
 
 void PageToolsTest::initTestCase()
@@ -121,6 +124,8 @@ void PageToolsTest::initTestCase()
     m_engine->addImportPath(u"qrc:/"_s);
     // The sheets the views make take the desktop's layers as they are made.
     testsupport::attachQuietDesktop(*m_engine, {.clipboard = &m_clipboard});
+    // The key layer runs its bindings through commands of the test's own.
+    uikit::attachTable(*m_engine, desktop::keyLayerViews(m_commands));
     m_window = std::make_unique<QQuickWindow>();
     m_window->resize(900, 700);
     m_window->show();
@@ -560,7 +565,7 @@ void PageToolsTest::translateActionOpensTheSheetOnlyForAPage()
     layer->setParentItem(m_window->contentItem());
     auto *page = openPage("<html><body><p>Words here</p></body></html>");
     QVERIFY(page);
-    auto &host = TranslateSheetHost::instance();
+    auto &host = m_commands.translateSheets;
     QSignalSpy requested(&host, &TranslateSheetHost::sheetRequested);
     auto *blank = openPage("<html><body>x</body></html>", QUrl(u"about:blank"_s));
     QVERIFY(blank);

@@ -8,6 +8,7 @@
 #include "app/startupsteps.h"
 #include "assistant/assistantviews.h"
 #include "assistant/install.h"
+#include "desktop/translatesheetstate.h"
 #include "downloadsui/storagemanagerpagestate.h"
 #include "assistant/osselbrainservice.h"
 #include "assistant/osseldiagnosticsservice.h"
@@ -194,6 +195,8 @@ private:
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     std::unique_ptr<accounts::Installed> m_accounts;
     // What the assistant's install answered (its diagnostics the screens' engine hands over).
+    // The translate sheet's host the assistant is handed.
+    desktop::TranslateSheetHost m_translateSheets{nullptr};
     assistant::StartupHooks m_assistant;
     settingsuitest::LocalOnlyNetwork m_network;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -227,7 +230,7 @@ void HubScreensTest::initTestCase()
         {.cloud = *m_cloud, .secrets = *m_secrets, .prefs = m_prefs.get(), .library = m_library.get(), .launcher = *m_launcher, .filePicker = *m_picker, .shareSheet = m_shareSheet, .downloads = *m_queue, .pinGate = *m_pins});
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
-    m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http, testsupport::quietDesktop().secrets);
+    m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http, testsupport::quietDesktop().secrets, m_translateSheets);
     app::useAssistant(m_assistant);
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);

@@ -5,6 +5,7 @@
 // and from a picked file, each after the user's review.
 #include "extensionfixture.h"
 #include "desktop/widgetrouterservice.h"
+#include "desktop/pagesaver.h"
 #include "filtering/userscriptviews.h"
 #include "i18n/applocale.h"
 #include "uikit/platformglyphs.h"
@@ -251,7 +252,8 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 // The window menu's About opens the settings hub with its about dialog shown over it.
 void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 {
-    const desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {});
+    desktop::PageSaver pageSaver{nullptr};
+    const desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, pageSaver);
     services.pageCommands.showAbout(nullptr);
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top()->objectName(), u"settingsPage"_s);
@@ -263,7 +265,8 @@ void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 // A launcher link to the extension store opens the library; one to another scheme opens nothing.
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
-    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {});
+    desktop::PageSaver pageSaver{nullptr};
+    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, pageSaver);
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));
