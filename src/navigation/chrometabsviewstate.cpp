@@ -33,10 +33,7 @@ ChromeTabsViewState::ChromeTabsViewState(QObject *parent)
 {
 }
 
-ChromeTabsViewState::~ChromeTabsViewState()
-{
-    m_undoTimer.cancel();
-}
+ChromeTabsViewState::~ChromeTabsViewState() = default;
 
 QString ChromeTabsViewState::text(const QString &key)
 {
@@ -409,39 +406,11 @@ void ChromeTabsViewState::closeTabWithUndo(int index)
     QPointer<TabsOverviewHost> host = m_host;
     host->closeTab(index);
     if (!isPrivate && !url.isEmpty() && !url.startsWith(QLatin1StringView("about:"))) {
-        showUndo(text(QStringLiteral("tabs_tab_closed")), [host, url, isPrivate] {
+        m_undo.showUndo(text(QStringLiteral("tabs_tab_closed")), [host, url, isPrivate] {
             if (host)
                 host->openUrl(url, isPrivate);
         });
     }
-}
-
-void ChromeTabsViewState::showUndo(const QString &message, std::function<void()> action)
-{
-    m_undoTimer.cancel();
-    m_undoMessage = message;
-    m_undoAction = std::move(action);
-    m_undoTimer = platform::Clock::instance().singleShot(undoShownMs, this, [this] { dismissUndo(); });
-    emit undoChanged();
-}
-
-void ChromeTabsViewState::dismissUndo()
-{
-    m_undoTimer.cancel();
-    m_undoTimer = {};
-    const bool shown = !m_undoMessage.isEmpty();
-    m_undoMessage.clear();
-    m_undoAction = nullptr;
-    if (shown)
-        emit undoChanged();
-}
-
-void ChromeTabsViewState::runUndo()
-{
-    std::function<void()> action = std::exchange(m_undoAction, nullptr);
-    dismissUndo();
-    if (action)
-        action();
 }
 
 // ---- cards and pages
@@ -474,7 +443,7 @@ void ChromeTabsViewState::closeGroupPage()
 
 void ChromeTabsViewState::swipe(double velocity)
 {
-    if (m_dragging || std::abs(velocity) < pageSwipeSpeed)
+    if (m_drag.dragging() || std::abs(velocity) < pageSwipeSpeed)
         return;
     if (velocity > 0) {
         if (!m_openGroupId.isEmpty())
@@ -655,7 +624,7 @@ void ChromeTabsViewState::removeTabFromGroups(int position)
         saveGroup(group);
     emit viewChanged();
     pruneEmptyGroups();
-    showUndo(text(QStringLiteral("tabs_removed_from_group")), [this, group, position, place] {
+    m_undo.showUndo(text(QStringLiteral("tabs_removed_from_group")), [this, group, position, place] {
         browser::TabGroup restored = group;
         if (const browser::TabGroup *now = findGroup(group.id))
             restored = *now;
@@ -664,22 +633,6 @@ void ChromeTabsViewState::removeTabFromGroups(int position)
         saveGroup(restored);
         emit viewChanged();
     });
-}
-
-void ChromeTabsViewState::startDrag(int position)
-{
-    m_dragging = position;
-    m_draggingFromGroup = groupForTab(position) != nullptr;
-    emit dragChanged();
-}
-
-void ChromeTabsViewState::endDrag()
-{
-    if (!m_dragging)
-        return;
-    m_dragging.reset();
-    m_draggingFromGroup = false;
-    emit dragChanged();
 }
 
 void ChromeTabsViewState::togglePin(int position)

@@ -2,6 +2,7 @@
 
 #include "browser/tabgroup.h"
 #include "navigation/newgroupcolours.h"
+#include "navigation/tabsundotoast.h"
 #include "platform/clock.h"
 
 #include <QByteArray>
@@ -84,9 +85,9 @@ class ChromeTabsViewState : public QObject {
     Q_PROPERTY(QString openGroupId READ openGroupId NOTIFY viewChanged)
     Q_PROPERTY(QString openGroupName READ openGroupName NOTIFY viewChanged)
     Q_PROPERTY(QColor openGroupColor READ openGroupColor NOTIFY viewChanged)
-    Q_PROPERTY(int draggingIndex READ draggingIndex NOTIFY dragChanged)
-    Q_PROPERTY(bool draggingFromGroup READ draggingFromGroup NOTIFY dragChanged)
-    Q_PROPERTY(QString undoMessage READ undoMessage NOTIFY undoChanged)
+    // The card dragged, and the undo toast.
+    Q_PROPERTY(corvane::navigation::TabsCardDrag *drag READ drag CONSTANT)
+    Q_PROPERTY(corvane::navigation::TabsUndoToast *undo READ undo CONSTANT)
     Q_PROPERTY(int tabCount READ tabCount NOTIFY viewChanged)
     Q_PROPERTY(int regularCount READ regularCount NOTIFY viewChanged)
     Q_PROPERTY(int privateCount READ privateCount NOTIFY viewChanged)
@@ -111,7 +112,7 @@ public:
                          Private };
     Q_ENUM(PrivacyFilter)
 
-    static constexpr qint64 undoShownMs = 5000;
+    static constexpr qint64 undoShownMs = TabsUndoToast::undoShownMs;
     static constexpr double pageSwipeSpeed = 240;
     static QVariantList newGroupColours() { return NewGroupColours::dialogChoices(); }
 
@@ -138,9 +139,8 @@ public:
     QString openGroupId() const { return m_openGroupId; }
     QString openGroupName() const;
     QColor openGroupColor() const;
-    int draggingIndex() const { return m_dragging.value_or(-1); }
-    bool draggingFromGroup() const { return m_draggingFromGroup; }
-    QString undoMessage() const { return m_undoMessage; }
+    TabsCardDrag *drag() { return &m_drag; }
+    TabsUndoToast *undo() { return &m_undo; }
     int tabCount() const { return int(m_tabs.size()); }
     int regularCount() const;
     int privateCount() const;
@@ -171,9 +171,6 @@ public:
 
     // Close with undo, the toast.
     Q_INVOKABLE void closeTabWithUndo(int index);
-    void showUndo(const QString &message, std::function<void()> action);
-    Q_INVOKABLE void dismissUndo();
-    Q_INVOKABLE void runUndo();
 
     // Cards and pages.
     Q_INVOKABLE void tapTab(int index);
@@ -199,8 +196,6 @@ public:
     Q_INVOKABLE void dropOnGroup(int dragged, const QString &groupId);
     Q_INVOKABLE bool groupAccepts(const QString &groupId, int dragged) const;
     Q_INVOKABLE void removeTabFromGroups(int position);
-    Q_INVOKABLE void startDrag(int position);
-    Q_INVOKABLE void endDrag();
     // The tab menu's pin row: flips the pin and reports it.
     Q_INVOKABLE void togglePin(int position);
     // The add-to-group sheet's group rows.
@@ -242,8 +237,6 @@ signals:
     void accentChanged();
     void windowWidthChanged();
     void viewChanged();
-    void dragChanged();
-    void undoChanged();
     // A floating message (the message bar host shows it).
     void noticeRequested(const QString &text);
 
@@ -272,11 +265,8 @@ private:
     QString m_openGroupId;
     QString m_query;
     int m_filter = All;
-    std::optional<int> m_dragging;
-    bool m_draggingFromGroup = false;
-    QString m_undoMessage;
-    std::function<void()> m_undoAction;
-    platform::TimerHandle m_undoTimer;
+    TabsCardDrag m_drag{this, [this](int position) { return groupForTab(position) != nullptr; }};
+    TabsUndoToast m_undo{this};
     bool m_reporting = false;
 };
 

@@ -140,6 +140,7 @@ private slots:
     void privateTabsDisableBulkActions();
     void shareTextJoinsTitlesAndAddresses();
     void swipeNeedsSpeed();
+    void aDragTellsWhereItLeftFrom();
     void groupSeedAndCreateMembers();
     void cardFacts();
     void createdAgo_data();
@@ -315,17 +316,17 @@ void ChromeTabsViewStateTest::removingFromAGroupCanBeUndone()
     state.setHost(&host);
     state.removeTabFromGroups(2);
     QCOMPARE(indicesOf(host.groups, QStringLiteral("A")), (QList<int>{0, 3}));
-    QCOMPARE(state.undoMessage(), QStringLiteral("Removed from group"));
-    state.runUndo();
+    QCOMPARE(state.undo()->undoMessage(), QStringLiteral("Removed from group"));
+    state.undo()->runUndo();
     QCOMPARE(indicesOf(host.groups, QStringLiteral("A")), (QList<int>{0, 2, 3}));
-    QVERIFY(state.undoMessage().isEmpty());
+    QVERIFY(state.undo()->undoMessage().isEmpty());
 
     // The open group's last member: the page closes; undo brings the group back at the end.
     state.openGroup(QStringLiteral("B"));
     state.removeTabFromGroups(1);
     QVERIFY(state.openGroupId().isEmpty());
     QCOMPARE(indicesOf(host.groups, QStringLiteral("B")), QList<int>{-1});
-    state.runUndo();
+    state.undo()->runUndo();
     QCOMPARE(state.groups().last().id, QStringLiteral("B"));
     QCOMPARE(indicesOf(host.groups, QStringLiteral("B")), QList<int>{1});
 }
@@ -341,22 +342,22 @@ void ChromeTabsViewStateTest::closeWithUndoOffersUndoForFiveSeconds()
     state.setHost(&host);
     state.closeTabWithUndo(2); // private: no toast
     state.closeTabWithUndo(1); // about:blank: no toast
-    QVERIFY(state.undoMessage().isEmpty());
+    QVERIFY(state.undo()->undoMessage().isEmpty());
     QCOMPARE(host.closed, (QList<int>{2, 1}));
     state.closeTabWithUndo(0);
-    QCOMPARE(state.undoMessage(), QStringLiteral("Tab closed"));
+    QCOMPARE(state.undo()->undoMessage(), QStringLiteral("Tab closed"));
     clock.advance(4000);
     // A second close within the 5 s replaces the toast and restarts the time.
     state.closeTabWithUndo(0);
     clock.advance(4000);
-    QCOMPARE(state.undoMessage(), QStringLiteral("Tab closed"));
-    state.runUndo();
+    QCOMPARE(state.undo()->undoMessage(), QStringLiteral("Tab closed"));
+    state.undo()->runUndo();
     QCOMPARE(host.calls, QStringList{QStringLiteral("open https://b.example/ 0")});
     state.closeTabWithUndo(0);
     clock.advance(4999);
-    QVERIFY(!state.undoMessage().isEmpty());
+    QVERIFY(!state.undo()->undoMessage().isEmpty());
     clock.advance(1);
-    QVERIFY(state.undoMessage().isEmpty());
+    QVERIFY(state.undo()->undoMessage().isEmpty());
     state.closeTabWithUndo(7);
     QCOMPARE(host.closed.size(), 5);
 }
@@ -515,12 +516,35 @@ void ChromeTabsViewStateTest::swipeNeedsSpeed()
     QCOMPARE(state.openGroupId(), QStringLiteral("A"));
     state.swipe(300);
     QVERIFY(state.openGroupId().isEmpty());
-    state.startDrag(1);
+    state.drag()->startDrag(1);
     state.swipe(-600);
     QVERIFY(state.showGroups());
-    state.endDrag();
+    state.drag()->endDrag();
     state.swipe(-600);
     QVERIFY(!state.showGroups());
+}
+
+void ChromeTabsViewStateTest::aDragTellsWhereItLeftFrom()
+{
+    RecordingHost host;
+    host.tabs = sites(2);
+    host.groups = {group(QStringLiteral("A"), {0})};
+    ChromeTabsViewState state;
+    state.setHost(&host);
+    TabsCardDrag &drag = *state.drag();
+    QSignalSpy changed(&drag, &TabsCardDrag::dragChanged);
+    QCOMPARE(drag.draggingIndex(), -1);
+    drag.startDrag(0);
+    QCOMPARE(drag.draggingIndex(), 0);
+    QVERIFY(drag.draggingFromGroup());
+    drag.endDrag();
+    drag.endDrag(); // no drag left to end: nothing to tell
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(drag.draggingIndex(), -1);
+    QVERIFY(!drag.draggingFromGroup());
+    drag.startDrag(1);
+    QCOMPARE(drag.draggingIndex(), 1);
+    QVERIFY(!drag.draggingFromGroup());
 }
 
 void ChromeTabsViewStateTest::groupSeedAndCreateMembers()

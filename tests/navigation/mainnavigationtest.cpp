@@ -1111,7 +1111,7 @@ void MainNavigationTest::tabsButtonOpensTheTabsSheet()
     QTRY_COMPARE(overview->property("tabCount").toInt(), 5);
     QMetaObject::invokeMethod(overview, "closeTabWithUndo", Q_ARG(int, 2));
     QCOMPARE(groups.groups().first().indices, (QList<int>{1, 3}));
-    QCOMPARE(overview->property("undoMessage").toString(), QStringLiteral("Tab closed"));
+    QCOMPARE(overview->property("undo").value<QObject *>()->property("undoMessage").toString(), QStringLiteral("Tab closed"));
     QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     QMetaObject::invokeMethod(overview, "tapTab", Q_ARG(int, 3));
     QTRY_VERIFY(!sheet->property("visible").toBool());

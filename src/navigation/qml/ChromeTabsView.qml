@@ -348,7 +348,7 @@ Item {
             topMargin: 10
             bottomMargin: 100
             boundsBehavior: Flickable.DragAndOvershootBounds
-            interactive: overview.draggingIndex < 0
+            interactive: overview.drag.draggingIndex < 0
             readonly property int columns: overview.gridColumns
             cellWidth: (width - 36) / columns
             cellHeight: (cellWidth - 12) / 0.86 + 12
@@ -368,7 +368,7 @@ Item {
                     enabled: holder.visible
                     readonly property var cell: holder.visible ? slot.modelData : ({})
                     readonly property int position: holder.cell.index === undefined ? -1 : holder.cell.index
-                    readonly property bool dragged: overview.draggingIndex === holder.position
+                    readonly property bool dragged: overview.drag.draggingIndex === holder.position
 
                     ChromeTabCard {
                         id: cardItem
@@ -401,10 +401,10 @@ Item {
                             if (dragger.active) {
                                 const at = holder.mapToItem(view, dragger.centroid.pressPosition.x, dragger.centroid.pressPosition.y)
                                 feedback.begin(holder.cell, dragger.centroid.pressPosition, at)
-                                overview.startDrag(holder.position)
+                                overview.drag.startDrag(holder.position)
                             } else {
                                 feedback.finish()
-                                overview.endDrag()
+                                overview.drag.endDrag()
                             }
                         }
                         onCentroidChanged: {
@@ -575,7 +575,7 @@ Item {
         property var cell: ({})
         property int draggedIndex: -1
         property point grab: Qt.point(0, 0)
-        visible: overview.draggingIndex >= 0
+        visible: overview.drag.draggingIndex >= 0
         width: 178
         height: 52
         radius: 16
@@ -646,7 +646,7 @@ Item {
     Rectangle {
         id: removeZone
         objectName: "removeFromGroupZone"
-        visible: overview.draggingIndex >= 0 && overview.draggingFromGroup
+        visible: overview.drag.draggingIndex >= 0 && overview.drag.draggingFromGroup
         readonly property bool hovered: zoneDrop.containsDrag
         readonly property color tone: removeZone.hovered ? ThemeColorService.textOn(ThemeColorService.destructive)
                                                          : ThemeColorService.readableOn(ThemeColorService.destructive, view.theme.elevated)
@@ -788,7 +788,7 @@ Item {
     Rectangle {
         id: toast
         objectName: "undoToast"
-        readonly property bool shown: overview.undoMessage !== "" && overview.draggingIndex < 0
+        readonly property bool shown: overview.undo.undoMessage !== "" && overview.drag.draggingIndex < 0
         anchors.horizontalCenter: parent.horizontalCenter
         y: parent.height - 16 - 58 - 12 - height + (toast.shown ? 0 : height * 1.4)
         width: Math.min(460, view.width - 32)
@@ -806,7 +806,7 @@ Item {
             anchors.right: undoWord.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            text: overview.undoMessage
+            text: overview.undo.undoMessage
             elide: Text.ElideRight
             color: ThemeColorService.textOn(view.theme.snackbar)
             font.pixelSize: 14
@@ -821,7 +821,7 @@ Item {
             font.pixelSize: 14
             font.bold: true
             color: ThemeColorService.readableOn(view.accent, view.theme.snackbar)
-            TapHandler { onTapped: overview.runUndo() }
+            TapHandler { onTapped: overview.undo.runUndo() }
         }
     }
 
@@ -1158,5 +1158,5 @@ Item {
         onAccepted: overview.renameGroup(renameDialog.groupId, renameField.text)
     }
 
-    Component.onDestruction: overview.dismissUndo()
+    Component.onDestruction: overview.undo.dismissUndo()
 }
