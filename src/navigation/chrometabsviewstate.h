@@ -2,6 +2,7 @@
 
 #include "browser/tabgroup.h"
 #include "navigation/newgroupcolours.h"
+#include "navigation/tabsselection.h"
 #include "navigation/tabsundotoast.h"
 #include "platform/clock.h"
 
@@ -81,7 +82,6 @@ class ChromeTabsViewState : public QObject {
     Q_PROPERTY(bool showGroups READ showGroups WRITE setShowGroups NOTIFY viewChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY viewChanged)
     Q_PROPERTY(int privacyFilter READ privacyFilter WRITE setPrivacyFilter NOTIFY viewChanged)
-    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY viewChanged)
     Q_PROPERTY(QString openGroupId READ openGroupId NOTIFY viewChanged)
     Q_PROPERTY(QString openGroupName READ openGroupName NOTIFY viewChanged)
     Q_PROPERTY(QColor openGroupColor READ openGroupColor NOTIFY viewChanged)
@@ -100,12 +100,8 @@ class ChromeTabsViewState : public QObject {
     Q_PROPERTY(QVariantList openGroupItems READ openGroupItems NOTIFY viewChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY viewChanged)
     Q_PROPERTY(QString emptyDescription READ emptyDescription NOTIFY viewChanged)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY viewChanged)
-    Q_PROPERTY(bool allTabsSelected READ allTabsSelected NOTIFY viewChanged)
-    Q_PROPERTY(bool selectedTabsArePinned READ selectedTabsArePinned NOTIFY viewChanged)
-    Q_PROPERTY(bool selectedTabsCanUngroup READ selectedTabsCanUngroup NOTIFY viewChanged)
-    // Share, bookmark, pin and group: a selection without private tabs.
-    Q_PROPERTY(bool bulkActionsEnabled READ bulkActionsEnabled NOTIFY viewChanged)
+    // The selection mode: what is chosen, and what the bulk actions may do.
+    Q_PROPERTY(corvane::navigation::TabsSelection *selection READ selection CONSTANT)
 public:
     enum PrivacyFilter { All,
                          Regular,
@@ -135,7 +131,7 @@ public:
     void setQuery(const QString &query);
     int privacyFilter() const { return m_filter; }
     void setPrivacyFilter(int filter);
-    bool selectionMode() const { return m_selectionMode; }
+    TabsSelection *selection() { return &m_selection; }
     QString openGroupId() const { return m_openGroupId; }
     QString openGroupName() const;
     QColor openGroupColor() const;
@@ -149,11 +145,6 @@ public:
     QVariantList openGroupItems() const;
     QString emptyTitle() const;
     QString emptyDescription() const;
-    int selectedCount() const { return int(selectedIndices().size()); }
-    bool allTabsSelected() const;
-    bool selectedTabsArePinned() const;
-    bool selectedTabsCanUngroup() const;
-    bool bulkActionsEnabled() const;
 
     // What the pages list: the filtered tabs in display order (pinned first, then by position),
     // the all-tabs page's items (a group at its first listed member), a group's members.
@@ -209,11 +200,6 @@ public:
 
     // Selection mode and the header menu.
     Q_INVOKABLE void enterSelectionMode();
-    Q_INVOKABLE void exitSelectionMode();
-    Q_INVOKABLE void toggleTabSelection(int position);
-    Q_INVOKABLE void toggleSelectAll();
-    QList<int> selectedIndices() const;
-    Q_INVOKABLE QList<int> selectedPositions() const { return selectedIndices(); }
     QList<int> selectableTabIndices() const { return ungroupedTabs(); }
     Q_INVOKABLE void shareSelectedTabs();
     Q_INVOKABLE void bookmarkSelectedTabs();
@@ -225,7 +211,6 @@ public:
     static QString shareText(const QList<OverviewTab> &tabs);
     // The header menu's New group starts from this tab; -1 for none.
     Q_INVOKABLE int defaultGroupSeedIndex() const;
-    Q_INVOKABLE QString selectionTitle() const;
 
     // The cards' helpers: the preview's identity colour of a domain, a group's age.
     Q_INVOKABLE static QColor previewColor(const QString &domain);
@@ -260,13 +245,12 @@ private:
     QHash<QString, QByteArray> m_thumbnails;
     QList<browser::TabGroup> m_groups;
     bool m_showGroups = false;
-    bool m_selectionMode = false;
-    QList<int> m_selection; // in the order added
     QString m_openGroupId;
     QString m_query;
     int m_filter = All;
     TabsCardDrag m_drag{this, [this](int position) { return groupForTab(position) != nullptr; }};
     TabsUndoToast m_undo{this};
+    TabsSelection m_selection{*this};
     bool m_reporting = false;
 };
 

@@ -141,6 +141,7 @@ private slots:
     void shareTextJoinsTitlesAndAddresses();
     void swipeNeedsSpeed();
     void aDragTellsWhereItLeftFrom();
+    void theSelectionTellsEveryChangeOfWhatItAllows();
     void groupSeedAndCreateMembers();
     void cardFacts();
     void createdAgo_data();
@@ -381,7 +382,7 @@ void ChromeTabsViewStateTest::createGroupTakesTabsOutOfOtherGroups()
     QCOMPARE(host.reports.at(2).indices, (QList<int>{1, 2}));
     // The fallback counts the groups there were before.
     QCOMPARE(host.reports.at(2).name, QStringLiteral("New group 3"));
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
     // Renaming to blanks keeps the name.
     const QString id = host.reports.at(2).id;
     state.renameGroup(id, QStringLiteral("  "));
@@ -403,16 +404,16 @@ void ChromeTabsViewStateTest::hostUpdatesPruneGroupsSelectionAndTheOpenGroup()
     state.openGroup(QStringLiteral("A"));
     state.enterSelectionMode();
     state.openGroup(QStringLiteral("A"));
-    state.toggleTabSelection(4);
-    state.toggleTabSelection(1);
+    state.selection()->toggleTabSelection(4);
+    state.selection()->toggleTabSelection(1);
     host.tabs = sites(3);
     emit host.overviewChanged(false);
-    QCOMPARE(state.selectedIndices(), QList<int>{1});
+    QCOMPARE(state.selection()->selectedIndices(), QList<int>{1});
     QVERIFY(state.openGroupId().isEmpty());
     QVERIFY(state.groups().isEmpty());
     host.tabs.clear();
     emit host.overviewChanged(false);
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
 }
 
 void ChromeTabsViewStateTest::selectAllAndBulkActions()
@@ -424,45 +425,45 @@ void ChromeTabsViewStateTest::selectAllAndBulkActions()
     ChromeTabsViewState state;
     state.setHost(&host);
     state.enterSelectionMode();
-    state.toggleTabSelection(0);
+    state.selection()->toggleTabSelection(0);
     state.setQuery(QStringLiteral("site"));
     state.setQuery(QStringLiteral("Site 1"));
-    state.toggleSelectAll();
-    QCOMPARE(state.selectedIndices(), (QList<int>{0, 1}));
-    QVERIFY(state.allTabsSelected());
-    state.toggleSelectAll();
+    state.selection()->toggleSelectAll();
+    QCOMPARE(state.selection()->selectedIndices(), (QList<int>{0, 1}));
+    QVERIFY(state.selection()->allTabsSelected());
+    state.selection()->toggleSelectAll();
     // Only the listed tab goes; the one selected before the search stays.
-    QCOMPARE(state.selectedIndices(), QList<int>{0});
+    QCOMPARE(state.selection()->selectedIndices(), QList<int>{0});
     state.setQuery(QString());
 
     // The group cell ungroups only when every selected tab is in a group.
-    state.toggleTabSelection(0);
-    state.toggleTabSelection(1);
-    state.toggleTabSelection(3);
-    QVERIFY(state.selectedTabsCanUngroup());
-    state.toggleTabSelection(4);
-    QVERIFY(!state.selectedTabsCanUngroup());
+    state.selection()->toggleTabSelection(0);
+    state.selection()->toggleTabSelection(1);
+    state.selection()->toggleTabSelection(3);
+    QVERIFY(state.selection()->selectedTabsCanUngroup());
+    state.selection()->toggleTabSelection(4);
+    QVERIFY(!state.selection()->selectedTabsCanUngroup());
 
     // Pin with a mix pins all, again unpins all.
-    QVERIFY(!state.selectedTabsArePinned());
+    QVERIFY(!state.selection()->selectedTabsArePinned());
     state.togglePinSelectedTabs();
-    QVERIFY(state.selectedTabsArePinned());
-    QVERIFY(state.selectionMode());
+    QVERIFY(state.selection()->selectedTabsArePinned());
+    QVERIFY(state.selection()->selectionMode());
     state.togglePinSelectedTabs();
-    QVERIFY(!state.selectedTabsArePinned());
+    QVERIFY(!state.selection()->selectedTabsArePinned());
     QCOMPARE(host.calls.count(QStringLiteral("pin 3 1")), 1);
 
     state.bookmarkSelectedTabs();
     QCOMPARE(host.bookmarked.size(), 1);
     QCOMPARE(host.bookmarked.first().size(), 3);
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
 
     state.enterSelectionMode();
     for (int p : {1, 4, 3})
-        state.toggleTabSelection(p);
+        state.selection()->toggleTabSelection(p);
     state.closeSelectedTabs();
     QCOMPARE(host.closed, (QList<int>{4, 3, 1}));
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
 }
 
 void ChromeTabsViewStateTest::privateTabsDisableBulkActions()
@@ -474,11 +475,11 @@ void ChromeTabsViewStateTest::privateTabsDisableBulkActions()
     state.setHost(&host);
     QSignalSpy notices(&state, &ChromeTabsViewState::noticeRequested);
     state.enterSelectionMode();
-    state.toggleTabSelection(0);
-    QVERIFY(state.bulkActionsEnabled());
-    state.toggleTabSelection(2);
-    QVERIFY(!state.bulkActionsEnabled());
-    state.toggleTabSelection(0);
+    state.selection()->toggleTabSelection(0);
+    QVERIFY(state.selection()->bulkActionsEnabled());
+    state.selection()->toggleTabSelection(2);
+    QVERIFY(!state.selection()->bulkActionsEnabled());
+    state.selection()->toggleTabSelection(0);
     state.bookmarkSelectedTabs();
     QCOMPARE(notices.count(), 1);
     QVERIFY(host.bookmarked.isEmpty());
@@ -486,9 +487,9 @@ void ChromeTabsViewStateTest::privateTabsDisableBulkActions()
     QCOMPARE(host.closed, QList<int>{2});
     // Changing the filter empties the selection.
     state.enterSelectionMode();
-    state.toggleTabSelection(0);
+    state.selection()->toggleTabSelection(0);
     state.setPrivacyFilter(ChromeTabsViewState::Regular);
-    QCOMPARE(state.selectedCount(), 0);
+    QCOMPARE(state.selection()->selectedCount(), 0);
 }
 
 void ChromeTabsViewStateTest::shareTextJoinsTitlesAndAddresses()
@@ -545,6 +546,26 @@ void ChromeTabsViewStateTest::aDragTellsWhereItLeftFrom()
     drag.startDrag(1);
     QCOMPARE(drag.draggingIndex(), 1);
     QVERIFY(!drag.draggingFromGroup());
+}
+
+void ChromeTabsViewStateTest::theSelectionTellsEveryChangeOfWhatItAllows()
+{
+    RecordingHost host;
+    host.tabs = sites(2);
+    ChromeTabsViewState state;
+    state.setHost(&host);
+    TabsSelection &selection = *state.selection();
+    QSignalSpy changed(&selection, &TabsSelection::selectionChanged);
+    state.enterSelectionMode();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(selection.selectionMode());
+    selection.toggleTabSelection(0);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(!selection.selectedTabsArePinned());
+    // The tabs changed, not the choice: what the choice allows is told again.
+    state.togglePin(0);
+    QCOMPARE_GT(changed.count(), 2);
+    QVERIFY(selection.selectedTabsArePinned());
 }
 
 void ChromeTabsViewStateTest::groupSeedAndCreateMembers()
