@@ -23,25 +23,25 @@ settings::BrowserPrefs &prefs() { return settings::BrowserPrefs::instance(); }
 
 } // namespace
 
-McpServersPageState::McpServersPageState(QObject *parent)
-    : QObject(parent)
+McpServersPageState::McpServersPageState()
 {
     connect(&prefs(), &settings::BrowserPrefs::mcpServersChanged, this, &McpServersPageState::changed);
 }
 
 McpServersPageState::McpServersPageState(OsselMcpService &mcp, QObject *parent)
-    : McpServersPageState(parent)
+    : McpServersPageState()
 {
+    setParent(parent);
     m_mcp = &mcp;
 }
 
-void McpServersPageState::classBegin() { m_mcp = &uikit::tableOf<AssistantViews>(*this).mcp; }
+void McpServersPageView::classBegin() { take(uikit::tableOf<AssistantViews>(*this).mcp); }
 
 OsselMcpService &McpServersPageState::mcp() const
 {
-    // Only the engine's start or the constructor that takes a client sets it.
-    if (!m_mcp)
-        qFatal("McpServersPageState was made outside a QML engine without a tool-server client");
+    // A state made in C++ is handed its client; a view is handed its engine's as the engine starts
+    // it (an engine without the table ends the program there, naming the state).
+    Q_ASSERT(m_mcp);
     return *m_mcp;
 }
 

@@ -19,22 +19,17 @@ class OsselMcpService;
 // test during this visit, and the editor's save (the token into the secure store, never shown
 // again). The list is the preferences record's; tests and saves go through the tool-server client,
 // the one of its engine's AssistantViews table (taken as the engine starts it) or the one it is made
-// with in C++.
-class McpServersPageState : public QObject, public QQmlParserStatus {
+// with in C++ (the engine makes it as McpServersPageView).
+class McpServersPageState : public QObject {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
-    QML_ELEMENT
+    QML_ANONYMOUS
     Q_PROPERTY(bool loaded READ loaded NOTIFY changed)
     // Maps of id, name, url, enabled, hasAuth, statusKind ("untested", "testing", "reachable",
     // "unreachable") and statusText.
     Q_PROPERTY(QVariantList servers READ servers NOTIFY changed)
 public:
-    explicit McpServersPageState(QObject *parent = nullptr);
     // mcp outlives the state.
     explicit McpServersPageState(OsselMcpService &mcp, QObject *parent = nullptr);
-
-    void classBegin() override;
-    void componentComplete() override {}
 
     struct TestState {
         bool testing = false;
@@ -67,16 +62,33 @@ signals:
     void saved();
     void saveRefused(const QString &urlError);
 
+protected:
+    // The view's state, whose client its engine hands it as it starts it (take).
+    McpServersPageState();
+    void take(OsselMcpService &mcp) { m_mcp = &mcp; }
+
 private:
     QCoro::Task<> runTest(settings::McpServer server);
     std::optional<settings::McpServer> serverWithId(const QString &id) const;
     OsselMcpService &mcp() const;
 
-    // Set by the constructor that takes it, or by classBegin.
+    // Set by the constructor that takes it, or by the view's engine.
     OsselMcpService *m_mcp = nullptr;
 
     bool m_loaded = false;
     QHash<QString, TestState> m_tests;
+};
+
+// McpServersSettingsPage.qml's McpServersPageState: the engine makes it and hands it the client of
+// the AssistantViews attached to it.
+class McpServersPageView : public McpServersPageState, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_NAMED_ELEMENT(McpServersPageState)
+public:
+    McpServersPageView() = default;
+    void classBegin() override;
+    void componentComplete() override {}
 };
 
 } // namespace corvane::assistant

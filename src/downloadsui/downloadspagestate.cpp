@@ -3,36 +3,24 @@
 #include "downloads/centraldownloadmanager.h"
 #include "downloadsui/fileopening.h"
 #include "downloadsui/logging.h"
-#include "i18n/catalogregistry.h"
 #include "i18n/downloadpagestrings.h"
 #include "i18n/downloadstrings.h"
-#include "platform/appnavigator.h"
 #include "platform/clock.h"
-#include "platform/clocktext.h"
 #include "platform/desktoplayers.h"
 #include "platform/ffmpegrunner.h"
-#include "platform/launcher.h"
 #include "platform/messagebarhost.h"
 #include "platform/paths.h"
 #include "platform/prefsstore.h"
 #include "uikit/qmltables.h"
 #include "storage/filenaming.h"
 #include "storage/storageservice.h"
-#include "storage/thumbnailservice.h"
 
-
-#include <QCoreApplication>
-#include <cmath>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
-#include <QUuid>
 
 using corvane::downloads::DownloadStatus;
 using corvane::downloads::DownloadTask;
-using corvane::i18n::Download1Strings;
 using corvane::i18n::DownloadStrings;
 
 namespace corvane::downloadsui {
@@ -53,11 +41,6 @@ int tabOf(const downloads::DownloadItem &item)
 {
     return item.isComplete ? 1 : item.isFailed ? 2
                                                : 0;
-}
-
-QString filesWord(qsizetype count)
-{
-    return ds(count == 1 ? "file_singular" : "file_plural");
 }
 
 } // namespace
@@ -84,9 +67,10 @@ void DownloadsPageState::take(downloads::CentralDownloadManager &queue, storage:
     m_queue = &queue;
     connect(m_queue, &downloads::CentralDownloadManager::tasksChanged, this, &DownloadsPageState::handleQueueChanged);
     m_storage = &storage;
-    m_probe = std::make_unique<MediaInfoProbe>(ffmpeg, m_storage->mediaFacts());
-    m_thumbnails = std::make_unique<storage::ThumbnailService>(ffmpeg, m_storage->thumbnailCacheDir());
-    connect(m_probe.get(), &MediaInfoProbe::probed, this, &DownloadsPageState::publish);
+    m_facts.take(ffmpeg, m_storage->mediaFacts());
+    m_thumbnails.take(ffmpeg, m_storage->thumbnailCacheDir(), [this](const QString &path) { return m_removedPaths.contains(path); });
+    connect(&m_thumbnails, &DownloadThumbnails::arrived, this, &DownloadsPageState::publish);
+    connect(&m_facts, &DownloadFileFacts::probed, this, &DownloadsPageState::publish);
     connect(&i18n::AppLocaleSource::instance(), &i18n::AppLocaleSource::localeChanged, this, &DownloadsPageState::publish);
     // Files saved without a queue task (page downloads, the quick downloader) appear live too.
     connect(m_storage, &storage::StorageService::fileSaved, this, [this](const QString &path) {
@@ -103,18 +87,23 @@ void DownloadsPageState::take(downloads::CentralDownloadManager &queue, storage:
 
     // The first frame shows the stored files the service already knows, without touching the disk.
     for (const QString &path : m_storage->downloadedFiles()) {
-        Entry e;
-        e.path = path;
-        e.item.name = fileNameOf(path);
-        e.item.url = path;
-        e.item.progress = 100;
-        e.item.isComplete = true;
-        m_items.append(e);
+        m_items.append(storedEntry(path, fileNameOf(path)));
         m_paths.append(path);
     }
     std::stable_sort(m_items.begin(), m_items.end(),
                      [](const Entry &a, const Entry &b) { return a.item.name.toLower() < b.item.name.toLower(); });
     publish();
+}
+
+DownloadsPageState::Entry DownloadsPageState::storedEntry(const QString &path, const QString &name)
+{
+    Entry e;
+    e.path = path;
+    e.item.name = name;
+    e.item.url = path;
+    e.item.progress = 100;
+    e.item.isComplete = true;
+    return e;
 }
 
 DownloadsPageState::~DownloadsPageState()
@@ -183,15 +172,8 @@ QCoro::Task<void> DownloadsPageState::buildListFromStorage(bool fullRescan)
             }
     m_paths = paths;
     m_items.clear();
-    for (const QString &path : paths) {
-        Entry e;
-        e.path = path;
-        e.item.name = fileNameOf(path);
-        e.item.url = path;
-        e.item.progress = 100;
-        e.item.isComplete = true;
-        m_items.append(e);
-    }
+    for (const QString &path : paths)
+        m_items.append(storedEntry(path, fileNameOf(path)));
     for (const DownloadTask &task : m_queue->completedTasks()) {
         const QString path = task.savedPath.value_or(QString());
         if (path.isEmpty() || m_removedPaths.contains(path) || m_paths.contains(path))
@@ -199,59 +181,27 @@ QCoro::Task<void> DownloadsPageState::buildListFromStorage(bool fullRescan)
         if (!listed.contains(path) && !QFileInfo(path).isFile())
             continue;
         m_paths.append(path);
-        Entry e;
-        e.path = path;
-        e.item.name = task.fileName;
-        e.item.url = path;
-        e.item.progress = 100;
-        e.item.isComplete = true;
-        m_items.append(e);
+        m_items.append(storedEntry(path, task.fileName));
     }
     mergeCdmTasks();
     applySorting();
-    warmThumbnailQueue();
+    m_thumbnails.warm(m_paths);
     emit listBuilt();
     emit restoreScrollRequested();
-    if (!m_pendingOpen.isEmpty())
-        selectDownload(std::exchange(m_pendingOpen, {}));
-}
-
-void DownloadsPageState::warmThumbnailQueue()
-{
-    for (const QString &path : std::as_const(m_paths)) {
-        if (!storage::ThumbnailService::isVideoFile(path) || m_thumbnailRequested.contains(path))
-            continue;
-        m_thumbnailRequested.insert(path);
-        QPointer<DownloadsPageState> self(this);
-        m_thumbnails->getVideoThumbnailFile(path).then([self, path](const std::optional<QString> &file) {
-            if (!self)
-                return;
-            if (!file) {
-                self->m_thumbnailRequested.remove(path); // asked again with the next list build
-                return;
-            }
-            if (self->m_removedPaths.contains(path))
-                return;
-            self->m_thumbnailFiles.insert(path, QUrl::fromLocalFile(*file).toString());
-            self->publish();
-        });
-    }
+    m_opened.openPending();
 }
 
 void DownloadsPageState::handleFileGone(const QString &path)
 {
     m_removedPaths.insert(path);
-    m_thumbnailFiles.remove(path);
-    m_thumbnailRequested.remove(path);
+    m_thumbnails.forget(path);
     const bool listed = m_paths.removeAll(path) > 0;
     const QString key = entryByKey(path) ? path : QString();
     m_items.removeIf([&](const Entry &e) { return !e.path.isEmpty() && e.path == path; });
-    if (m_selected.removeAll(path) > 0)
-        emit selectionChanged();
-    if (!key.isEmpty() && m_selectedKey == key)
-        collapse();
-    if (path == m_playingFilePath)
-        stopPlayback();
+    m_selection.forget(path);
+    m_opened.forget(key);
+    if (path == m_player.playingFilePath())
+        m_player.stopPlayback();
     if (listed || !key.isEmpty())
         publish();
 }
@@ -359,12 +309,12 @@ QList<DownloadRow> DownloadsPageState::rowsFor(int tab) const
             r.statusLabel = it->statusLabel();
         }
         if (!e.path.isEmpty())
-            if (const std::optional<MediaFacts> facts = m_probe->cached(e.path))
+            if (const std::optional<MediaFacts> facts = m_facts.cached(e.path))
                 r.quality = facts->value(QStringLiteral("quality"));
-        r.selected = m_selected.contains(r.key);
+        r.selected = m_selection.contains(r.key);
         r.thumbnail = FileOpening::groupOf(e.path) == FileOpening::Group::Image && !e.path.isEmpty()
                           ? QUrl::fromLocalFile(e.path).toString()
-                          : m_thumbnailFiles.value(e.path);
+                          : m_thumbnails.thumbnailOf(e.path);
         rows.append(r);
     }
     return rows;
@@ -374,22 +324,6 @@ void DownloadsPageState::publish()
 {
     for (int tab = 0; tab < 3; ++tab)
         m_tabs[tab]->setRows(rowsFor(tab));
-}
-
-QList<downloads::DownloadItem> DownloadsPageState::downloadItems() const
-{
-    QList<downloads::DownloadItem> out;
-    for (const Entry &e : m_items)
-        out.append(e.item);
-    return out;
-}
-
-QString DownloadsPageState::keyForName(const QString &name) const
-{
-    for (const Entry &e : m_items)
-        if (e.item.name == name)
-            return e.key();
-    return {};
 }
 
 const DownloadsPageState::Entry *DownloadsPageState::entryByKey(const QString &key) const
@@ -405,8 +339,8 @@ void DownloadsPageState::setCurrentTabIndex(int index)
     if (index < 0 || index > 2 || index == m_currentTabIndex)
         return;
     m_currentTabIndex = index;
-    stopPlayback();
-    collapse();
+    m_player.stopPlayback();
+    m_opened.collapse();
     emit currentTabIndexChanged();
 }
 
@@ -468,43 +402,25 @@ void DownloadsPageState::chooseSort(const QString &value)
     emit sortChanged();
 }
 
-void DownloadsPageState::toggleSelectionMode()
+platform::Result<bool> DownloadsPageState::dropEntry(const QString &key, bool fromDisk)
 {
-    m_selectionMode = !m_selectionMode;
-    if (!m_selectionMode)
-        m_selected.clear();
-    publish();
-    emit selectionChanged();
-}
-
-void DownloadsPageState::toggleItemSelection(const QString &key)
-{
-    if (m_selected.contains(key))
-        m_selected.removeAll(key);
-    else
-        m_selected.append(key);
-    if (m_selectionMode && m_selected.isEmpty())
-        m_selectionMode = false;
-    else if (!m_selected.isEmpty())
-        m_selectionMode = true;
-    publish();
-    emit selectionChanged();
-}
-
-void DownloadsPageState::selectAllItems()
-{
-    for (const DownloadRow &r : m_tabs[m_currentTabIndex]->rows())
-        if (!m_selected.contains(r.key))
-            m_selected.append(r.key);
-    publish();
-    emit selectionChanged();
-}
-
-void DownloadsPageState::deselectAllItems()
-{
-    m_selected.clear();
-    publish();
-    emit selectionChanged();
+    const Entry entry = *entryByKey(key);
+    bool deleted = false;
+    if (fromDisk && !entry.path.isEmpty()) {
+        if (entry.path == m_player.playingFilePath())
+            m_player.stopPlayback();
+        if (QFileInfo::exists(entry.path)) {
+            // The storage service's delete road; its fileRemoved() takes the entry off the list.
+            if (const platform::Status removed = m_storage->deleteFile(entry.path); !removed.ok())
+                return removed.error();
+            deleted = true;
+        }
+    }
+    m_items.removeIf([&](const Entry &e) { return e.key() == key; });
+    if (!entry.taskId.isEmpty())
+        m_queue->removeTask(entry.taskId);
+    m_opened.forget(key);
+    return deleted;
 }
 
 bool DownloadsPageState::deleteEntry(const QString &key, bool fromDisk)
@@ -512,147 +428,39 @@ bool DownloadsPageState::deleteEntry(const QString &key, bool fromDisk)
     const Entry *found = entryByKey(key);
     if (!found)
         return false;
-    const Entry entry = *found;
-    if (fromDisk && !entry.path.isEmpty()) {
-        if (entry.path == m_playingFilePath)
-            stopPlayback();
-        if (QFileInfo::exists(entry.path)) {
-            // The storage service's delete road; its fileRemoved() takes the entry off the list.
-            if (const platform::Status deleted = m_storage->deleteFile(entry.path); !deleted.ok()) {
-                showMessage(ds("delete_failed", {{QStringLiteral("error"), deleted.error().message}}));
-                return false;
-            }
-        }
+    const QString name = found->item.name;
+    if (const platform::Result<bool> dropped = dropEntry(key, fromDisk); !dropped.ok()) {
+        showMessage(ds("delete_failed", {{QStringLiteral("error"), dropped.error().message}}));
+        return false;
     }
-    m_items.removeIf([&](const Entry &e) { return e.key() == key; });
-    if (!entry.taskId.isEmpty())
-        m_queue->removeTask(entry.taskId);
-    if (m_selectedKey == key)
-        collapse();
     publish();
-    showMessage(ds("deleted_message", {{QStringLiteral("filename"), entry.item.name}}));
+    showMessage(ds("deleted_message", {{QStringLiteral("filename"), name}}));
     return true;
 }
 
-int DownloadsPageState::deleteSelectedItems()
+QString DownloadsPageState::pathOf(const QString &key) const
 {
-    int deleted = 0;
-    int failures = 0;
-    const QStringList keys = m_selected;
-    for (const QString &key : keys) {
-        const Entry *found = entryByKey(key);
-        if (!found)
-            continue;
-        const Entry entry = *found;
-        if (!entry.path.isEmpty()) {
-            if (entry.path == m_playingFilePath)
-                stopPlayback();
-            if (QFileInfo::exists(entry.path)) {
-                if (!m_storage->deleteFile(entry.path).ok()) {
-                    qCWarning(lcDownloadsUi) << "Failed to delete" << entry.item.name;
-                    ++failures;
-                    continue;
-                }
-                ++deleted;
-            }
-        }
-        if (!entry.taskId.isEmpty())
-            m_queue->removeTask(entry.taskId);
-        m_items.removeIf([&](const Entry &e) { return e.key() == key; });
-        if (m_selectedKey == key)
-            collapse();
-    }
-    m_selected.clear();
-    m_selectionMode = false;
-    publish();
-    emit selectionChanged();
-    if (failures > 0)
-        showMessage(ds("delete_some_failed", {{QStringLiteral("deleted"), QString::number(deleted)}, {QStringLiteral("failed"), QString::number(failures)}}));
-    else
-        showMessage(ds("deleted_multiple", {{QStringLiteral("count"), QString::number(deleted)},
-                                            {QStringLiteral("files"), filesWord(deleted)}}));
-    return deleted;
+    const Entry *e = entryByKey(key);
+    return e ? e->path : QString();
 }
 
-QList<DownloadsPageState::SharedFile> DownloadsPageState::makeShareCopies(const QStringList &paths, bool forSelection,
-                                                                          qint64 keepMs)
+QString DownloadsPageState::nameOf(const QString &key) const
 {
-    QList<SharedFile> copies;
-    if (paths.isEmpty())
-        return copies;
-    // A folder of its own under the private temporary root: no fixed names that another user or
-    // program could take over, and one clean-up for the whole share.
-    const platform::Result<QString> tempRoot = m_pathsService.tempRoot();
-    if (!tempRoot)
-        return copies;
-    const QString dir = tempRoot.value() + QStringLiteral("/share-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!QDir().mkpath(dir))
-        return copies;
-    for (const QString &path : paths) {
-        const QString name = fileNameOf(path);
-        const QString clean = forSelection ? FileOpening::cleanFilenameForSharing(name) : FileNaming::replaceForbidden(name);
-        const QString target = dir + u'/' + clean;
-        QFile::remove(target);
-        if (!QFile::copy(path, target))
-            continue;
-        copies.append({target, forSelection ? FileOpening::mimeType(FileNaming::extensionOf(clean))
-                                            : FileOpening::singleShareMimeType(clean)});
-    }
-    platform::Clock::instance().singleShot(keepMs, QCoreApplication::instance(), [dir] { QDir(dir).removeRecursively(); });
-    return copies;
+    const Entry *e = entryByKey(key);
+    return e ? e->item.name : fileNameOf(key);
 }
 
-void DownloadsPageState::shareSelectedItems()
+void DownloadsPageState::moveEntry(const QString &path, const QString &newPath, const QString &newName)
 {
-    QStringList paths;
-    for (const QString &key : std::as_const(m_selected))
-        if (const Entry *e = entryByKey(key); e && !e->path.isEmpty() && QFileInfo(e->path).isFile())
-            paths.append(e->path);
-    const QList<SharedFile> copies = makeShareCopies(paths, true, 10'000);
-    if (copies.isEmpty()) {
-        showMessage(ds("no_files_to_share"));
-        return;
-    }
-    share(copies, [this](platform::ShareOutcome outcome) {
-        if (outcome == platform::ShareOutcome::Unavailable) {
-            showMessage(ds("share_retry_many"));
-            return;
-        }
-        if (outcome != platform::ShareOutcome::Shared)
-            return;
-        m_selectionMode = false;
-        m_selected.clear();
-        publish();
-        emit selectionChanged();
-    });
-}
-
-void DownloadsPageState::shareFile(const QString &path)
-{
-    if (!QFileInfo(path).isFile()) {
-        showMessage(ds("file_gone"));
-        return;
-    }
-    const QList<SharedFile> copies = makeShareCopies({path}, false, 15'000);
-    if (copies.isEmpty()) {
-        showMessage(ds("share_retry_one"));
-        return;
-    }
-    share(copies, [this](platform::ShareOutcome outcome) {
-        if (outcome == platform::ShareOutcome::Unavailable)
-            showMessage(ds("share_retry_one"));
-    });
-}
-
-void DownloadsPageState::share(QList<SharedFile> files, std::function<void(platform::ShareOutcome)> done)
-{
-    platform::ShareRequest request;
-    request.files = std::move(files);
-    platform::ShareSheet &sheet = m_services.shareSheet ? *m_services.shareSheet : uikit::tableOf<platform::DesktopLayers>(*this).shareSheet;
-    sheet.share(std::move(request)).then([self = QPointer<DownloadsPageState>(this), done = std::move(done)](platform::ShareOutcome outcome) {
-        if (self)
-            done(outcome);
-    });
+    m_removedPaths.insert(path);
+    m_removedPaths.remove(newPath);
+    m_paths.removeAll(path);
+    if (!m_paths.contains(newPath))
+        m_paths.prepend(newPath);
+    m_items.removeIf([&](const Entry &e) { return e.path == path; });
+    m_items.prepend(storedEntry(newPath, newName));
+    m_opened.rekey(path, newPath);
+    m_selection.rekey(path, newPath);
 }
 
 void DownloadsPageState::clearCompleted()
@@ -660,8 +468,8 @@ void DownloadsPageState::clearCompleted()
     m_queue->clearCompleted();
     m_items.removeIf([](const Entry &e) { return e.item.isComplete; });
     m_paths.clear();
-    collapse();
-    stopPlayback();
+    m_opened.collapse();
+    m_player.stopPlayback();
     publish();
     showMessage(ds("completed_downloads_cleared"));
 }
@@ -671,529 +479,25 @@ void DownloadsPageState::clearFailed()
     for (const DownloadTask &task : m_queue->failedTasks())
         m_queue->removeTask(task.id);
     m_items.removeIf([](const Entry &e) { return e.item.isFailed; });
-    if (!m_selectedKey.isEmpty() && !entryByKey(m_selectedKey))
-        collapse();
+    if (!m_opened.key().isEmpty() && !entryByKey(m_opened.key()))
+        m_opened.collapse();
     publish();
     showMessage(ds("failed_downloads_cleared"));
 }
 
-QVariantMap DownloadsPageState::selectedDownload() const
+platform::Launcher &DownloadsPageState::launcher() const
 {
-    const Entry *e = entryByKey(m_selectedKey);
-    if (!e)
-        return {};
-    return {{QStringLiteral("key"), e->key()},
-            {QStringLiteral("name"), e->item.name},
-            {QStringLiteral("path"), e->path},
-            {QStringLiteral("taskId"), e->taskId},
-            {QStringLiteral("progress"), e->item.progress},
-            {QStringLiteral("isComplete"), e->item.isComplete},
-            {QStringLiteral("isFailed"), e->item.isFailed}};
+    return m_services.launcher ? *m_services.launcher : uikit::tableOf<platform::DesktopLayers>(*this).launcher;
 }
 
-void DownloadsPageState::selectDownload(const QString &key)
+platform::ShareSheet &DownloadsPageState::shareSheet() const
 {
-    const Entry *e = entryByKey(key);
-    // Only a finished entry with its file opens; the list never shows a second copy of a row.
-    if (!e || !e->item.isComplete || e->path.isEmpty())
-        return;
-    const QString path = e->path;
-    m_probe->triggerIfNeeded(path);
-    // A second tap on the entry that plays inline lets the player go.
-    if (m_selectedKey == key && !m_playingFilePath.isEmpty() && m_playingFilePath == path) {
-        collapse();
-        stopPlayback();
-        return;
-    }
-    if (!FileOpening::isMedia(path)) {
-        collapse();
-        openFile(path);
-        return;
-    }
-    // An audio or video file plays at once: audio in the audio player, a video inline.
-    if (m_selectedKey != key) {
-        m_selectedKey = key;
-        emit selectedDownloadChanged();
-    }
-    playMedia(path);
+    return m_services.shareSheet ? *m_services.shareSheet : uikit::tableOf<platform::DesktopLayers>(*this).shareSheet;
 }
 
-void DownloadsPageState::openDownloadedFile(const QString &path)
+const platform::VideoPlayerFactory &DownloadsPageState::videoPlayers() const
 {
-    if (path.isEmpty())
-        return;
-    if (entryByKey(path))
-        selectDownload(path);
-    else
-        m_pendingOpen = path;
-}
-
-void DownloadsPageState::collapse()
-{
-    if (m_selectedKey.isEmpty())
-        return;
-    m_selectedKey.clear();
-    emit selectedDownloadChanged();
-}
-
-void DownloadsPageState::retryTask(const QString &taskId)
-{
-    if (m_tasksById.contains(taskId))
-        m_queue->retryTask(taskId);
-}
-
-void DownloadsPageState::cancelTask(const QString &taskId)
-{
-    if (m_tasksById.contains(taskId))
-        m_queue->cancelTask(taskId);
-}
-
-void DownloadsPageState::pauseTask(const QString &taskId)
-{
-    if (m_tasksById.contains(taskId))
-        m_queue->pauseTask(taskId);
-}
-
-void DownloadsPageState::resumeTask(const QString &taskId)
-{
-    if (m_tasksById.contains(taskId))
-        m_queue->resumeTask(taskId);
-}
-
-QString DownloadsPageState::validateRename(const QString &text, const QString &initialName)
-{
-    const QString name = text.trimmed();
-    if (name.isEmpty())
-        return Download1Strings::get(QStringLiteral("rename_empty_error"));
-    if (name == initialName)
-        return Download1Strings::get(QStringLiteral("rename_same_error"));
-    if (FileNaming::hasForbidden(name))
-        return Download1Strings::get(QStringLiteral("rename_invalid_error"));
-    return {};
-}
-
-QString DownloadsPageState::extension(const QString &name)
-{
-    return FileNaming::suffixOf(name);
-}
-
-QString DownloadsPageState::baseName(const QString &name)
-{
-    return FileNaming::baseNameOf(name);
-}
-
-void DownloadsPageState::renameFile(const QString &path, const QString &newBase)
-{
-    rename(path, newBase).then([](bool) {});
-}
-
-namespace {
-
-// What a failed rename tells the user, in the language of the moment: the storage's own words
-// (English, with the file's path) only reach the log.
-QString renameFailure(const platform::Result<QString> &renamed)
-{
-    const auto d1 = [](const char *key, const i18n::Params &params = {}) {
-        return i18n::catalogText(QStringLiteral("download1"), QString::fromLatin1(key), params);
-    };
-    if (renamed.ok())
-        return d1("rename_failed_plain");
-    qCWarning(lcDownloadsUi).noquote() << "rename failed:" << renamed.error().message;
-    const auto because = [&](const char *reason) { return d1("rename_failed", {{QStringLiteral("error"), d1(reason)}}); };
-    switch (renamed.error().code) {
-    case platform::Error::Code::NotFound:
-        return because("rename_reason_missing");
-    case platform::Error::Code::Denied:
-        return because("rename_reason_outside");
-    case platform::Error::Code::Invalid:
-        return d1("rename_exists_error");
-    default:
-        return d1("rename_failed_plain");
-    }
-}
-
-} // namespace
-
-QCoro::Task<bool> DownloadsPageState::rename(QString path, QString newBase)
-{
-    const Entry *found = entryByKey(path);
-    const QString oldName = found ? found->item.name : fileNameOf(path);
-    if (!validateRename(newBase, baseName(oldName)).isEmpty())
-        co_return false;
-    const QString newName = newBase.trimmed() + extension(oldName);
-    const QString target = QFileInfo(path).absolutePath() + u'/' + newName;
-    if (QFileInfo::exists(target)) {
-        showMessage(Download1Strings::get(QStringLiteral("rename_exists_error")));
-        co_return false;
-    }
-    if (path == m_playingFilePath)
-        stopPlayback();
-    QPointer<DownloadsPageState> self(this);
-    const platform::Result<QString> renamed = co_await m_storage->renameFile(path, newName);
-    if (!self)
-        co_return renamed.ok();
-    if (!renamed.ok() || renamed.value().isEmpty()) {
-        showMessage(renameFailure(renamed));
-        co_return false;
-    }
-    const QString newPath = renamed.value();
-    m_removedPaths.insert(path);
-    m_removedPaths.remove(newPath);
-    m_paths.removeAll(path);
-    if (!m_paths.contains(newPath))
-        m_paths.prepend(newPath);
-    m_items.removeIf([&](const Entry &e) { return e.path == path; });
-    Entry e;
-    e.path = newPath;
-    e.item.name = newName;
-    e.item.url = newPath;
-    e.item.progress = 100;
-    e.item.isComplete = true;
-    m_items.prepend(e);
-    if (m_selectedKey == path) {
-        m_selectedKey = newPath;
-        emit selectedDownloadChanged();
-    }
-    if (const qsizetype i = m_selected.indexOf(path); i >= 0) {
-        m_selected[i] = newPath;
-        emit selectionChanged();
-    }
-    co_await buildListFromStorage(false);
-    if (!self)
-        co_return true;
-    showMessage(oldName + QStringLiteral(" \u2192 ") + newName);
-    co_return true;
-}
-
-QVariantMap DownloadsPageState::mediaFacts(const QString &path) const
-{
-    QVariantMap out;
-    if (const std::optional<MediaFacts> facts = m_probe->cached(path))
-        for (auto it = facts->cbegin(); it != facts->cend(); ++it)
-            out.insert(it.key(), it.value());
-    return out;
-}
-
-QString DownloadsPageState::factsLine(const QString &path, bool dialog) const
-{
-    const std::optional<MediaFacts> facts = m_probe->cached(path);
-    if (!facts)
-        return dialog ? FileNaming::extensionOf(path).toUpper() : QString();
-    const QStringList keys = dialog ? QStringList{QStringLiteral("format"), QStringLiteral("quality"), QStringLiteral("resolution"),
-                                                  QStringLiteral("duration"), QStringLiteral("bitrate"), QStringLiteral("size")}
-                                    : QStringList{QStringLiteral("format"), QStringLiteral("quality"), QStringLiteral("resolution"),
-                                                  QStringLiteral("duration"), QStringLiteral("size")};
-    QStringList parts;
-    for (const QString &k : keys)
-        if (const QString v = facts->value(k); !v.isEmpty())
-            parts.append(v);
-    if (parts.isEmpty())
-        return dialog ? FileNaming::extensionOf(path).toUpper() : QString();
-    return parts.join(dialog ? QStringLiteral("  \u00B7  ") : QStringLiteral(" \u00B7 "));
-}
-
-void DownloadsPageState::probeMediaInfo(const QString &path)
-{
-    m_probe->triggerIfNeeded(path);
-}
-
-void DownloadsPageState::setPlaying(const QString &path)
-{
-    if (path == m_playingFilePath)
-        return;
-    m_playingFilePath = path;
-    emit playingFilePathChanged();
-}
-
-void DownloadsPageState::stopPlayback()
-{
-    ++m_playbackSeq;
-    if (m_videoController)
-        m_videoController->pause();
-    const bool hadPlayer = m_videoController || m_videoControls || m_isVideoPlaying;
-    m_isVideoPlaying = false;
-    m_videoControls.reset();
-    m_videoController.reset();
-    if (hadPlayer)
-        emit videoPlayerChanged();
-    setPlaying({});
-}
-
-QSizeF DownloadsPageState::inlinePlayerSize(double width, double offeredHeight, double aspectRatio)
-{
-    const double aspect = std::isfinite(aspectRatio) && aspectRatio > 0 ? aspectRatio : 16.0 / 9.0;
-    const double bound = offeredHeight < 0 || !std::isfinite(offeredHeight) ? 300.0 : offeredHeight;
-    return QSizeF(width, qBound(0.0, width / aspect, bound));
-}
-
-QCoro::Task<platform::Status> DownloadsPageState::setupVideoPlayer(QString path)
-{
-    using platform::Error;
-    if (!QFileInfo(path).isFile())
-        co_return Error{Error::Code::NotFound, QStringLiteral("Video file not found")};
-    const quint64 seq = ++m_playbackSeq;
-    const platform::VideoPlayerFactory &makePlayer =
-        m_services.createVideoPlayer ? m_services.createVideoPlayer : uikit::tableOf<platform::DesktopLayers>(*this).players.video;
-    std::unique_ptr<platform::VideoPlayer> made = makePlayer(platform::MediaSource::file(path));
-    if (!made)
-        co_return Error{Error::Code::Unavailable, QStringLiteral("no video player")};
-    m_videoController = std::move(made);
-    platform::VideoPlayer *player = m_videoController.get();
-    emit videoPlayerChanged();
-    QPointer<DownloadsPageState> self(this);
-    QPointer<platform::VideoPlayer> guard(player);
-    const platform::Status opened = co_await player->initialize();
-    if (!self || !guard || seq != m_playbackSeq)
-        co_return Error{Error::Code::Cancelled, QStringLiteral("playback was stopped")};
-    if (!opened.ok())
-        co_return opened;
-    m_videoControls = std::make_unique<InlineVideoControls>(player, player->aspectRatio());
-    player->play();
-    m_isVideoPlaying = true;
-    emit videoPlayerChanged();
-    co_return platform::Status();
-}
-
-void DownloadsPageState::openFile(const QString &path)
-{
-    using FileOpening::Group;
-    const QString ext = FileNaming::extensionOf(path);
-    switch (FileOpening::groupOf(path)) {
-    case Group::Video:
-    case Group::Audio:
-        emit openChoiceRequested(path, ds("open_file_title", {{QStringLiteral("extension"), ext.mid(1).toUpper()}}));
-        return;
-    case Group::Image:
-        if (QFileInfo(path).isFile())
-            emit imageViewerRequested(path);
-        else
-            showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_image_missing")}}));
-        stopPlayback();
-        return;
-    case Group::SavedPage:
-    case Group::Text:
-        if (!QFileInfo(path).isFile()) {
-            showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_missing")}}));
-            return;
-        }
-        emit textOpenChoiceRequested(path, FileOpening::groupOf(path) == Group::SavedPage);
-        return;
-    case Group::Other:
-        openWithSystem(path, false);
-        return;
-    }
-}
-
-void DownloadsPageState::playMedia(const QString &path)
-{
-    stopPlayback();
-    if (!QFileInfo(path).isFile()) {
-        showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_missing_named", {{QStringLiteral("name"), fileNameOf(path)}})}}));
-        return;
-    }
-    setPlaying(path);
-    if (FileOpening::groupOf(path) == FileOpening::Group::Audio) {
-        if (openAudioPlayerScreen(path))
-            return;
-        stopPlayback();
-        showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_external")}}));
-        openFile(path);
-        return;
-    }
-    QPointer<DownloadsPageState> self(this);
-    [](QPointer<DownloadsPageState> self, QString path) -> QCoro::Task<void> {
-        const platform::Status started = co_await self->setupVideoPlayer(path);
-        if (!self || started.ok() || started.error().code == platform::Error::Code::Cancelled)
-            co_return;
-        qCWarning(lcDownloadsUi).noquote() << "the inline player could not start:" << started.error().message;
-        self->stopPlayback();
-        self->showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_external")}}));
-        self->openFile(path);
-    }(self, path)
-                                                               .then([] {});
-}
-
-InlineVideoControls::InlineVideoControls(platform::VideoPlayer *player, double aspectRatio, QObject *parent)
-    : QObject(parent)
-    , m_player(player)
-    , m_aspectRatio(aspectRatio)
-{
-}
-
-QVariantList InlineVideoControls::speeds() const
-{
-    QVariantList out;
-    for (const double s : kSpeeds)
-        out.append(s);
-    return out;
-}
-
-QString InlineVideoControls::clockText(qint64 ms) { return platform::clockText(ms, platform::ClockMinutes::Padded); }
-
-void InlineVideoControls::setSpeed(double speed)
-{
-    if (speed <= 0)
-        return;
-    if (m_player)
-        m_player->setSpeed(speed);
-    if (speed != m_speed) {
-        m_speed = speed;
-        emit playbackSpeedChanged();
-    }
-}
-
-bool DownloadsPageState::openAudioPlayerScreen(const QString &path)
-{
-    // The list's audio files in list order are the queue; a file not among them goes first.
-    QStringList queue;
-    for (const QString &stored : std::as_const(m_paths)) {
-        if (FileOpening::groupOf(stored) == FileOpening::Group::Audio)
-            queue.append(stored);
-    }
-    int start = int(queue.indexOf(path));
-    if (start < 0) {
-        queue.prepend(path);
-        start = 0;
-    }
-    stopPlayback();
-    QPointer<DownloadsPageState> self(this);
-    const QVariantMap properties{{QStringLiteral("file"), path},
-                                 {QStringLiteral("playlist"), queue},
-                                 {QStringLiteral("initialIndex"), start}};
-    // Back from the player, the list returns to where it was.
-    return platform::AppNavigator::instance().pushRoute(platform::Routes::audioPlayer, properties, [self] {
-        if (self)
-            emit self->restoreScrollRequested();
-    });
-}
-
-void DownloadsPageState::openWithSystem(const QString &path, bool confirmedRun)
-{
-    if (FileNaming::canRunCode(path) && !confirmedRun) {
-        emit runConfirmationRequested(path);
-        return;
-    }
-    finishOpen(path, openWithDesktop(path), false);
-}
-
-void DownloadsPageState::finishOpen(const QString &path, OpenResult result, bool retried)
-{
-    switch (result) {
-    case OpenResult::Opened:
-        return;
-    case OpenResult::NoApplication:
-        shareAsFileFallback(path);
-        return;
-    case OpenResult::PermissionDenied:
-        showMessage(ds("permission_denied"));
-        return;
-    case OpenResult::OtherError:
-        showMessage(ds("open_file_failed", {{QStringLiteral("error"), ds("open_error_unknown")}}));
-        return;
-    case OpenResult::NotFound:
-        break;
-    }
-    if (retried) {
-        showMessage(ds("file_gone"));
-        return;
-    }
-    QPointer<DownloadsPageState> self(this);
-    const QString name = fileNameOf(path);
-    [](QPointer<DownloadsPageState> self, QString path, QString name) -> QCoro::Task<void> {
-        const std::optional<QString> found = co_await self->m_storage->getAlternateFilePath(name);
-        if (!self)
-            co_return;
-        if (!found) {
-            self->showMessage(ds("file_gone"));
-            co_return;
-        }
-        // Another file than the one the user chose: one that can run code is asked about anew.
-        if (FileNaming::canRunCode(*found)) {
-            emit self->runConfirmationRequested(*found);
-            co_return;
-        }
-        const OpenResult again = self->openWithDesktop(*found);
-        if (again == OpenResult::Opened)
-            self->m_storage->replaceDownloadedFile(path, *found, storage::StorageService::Persist::No);
-        else if (again == OpenResult::NoApplication)
-            self->shareAsFileFallback(*found);
-        else
-            self->showMessage(ds("file_gone"));
-    }(self, path, name)
-                                                                             .then([] {});
-}
-
-void DownloadsPageState::shareAsFileFallback(const QString &path)
-{
-    share({{path, FileOpening::mimeType(FileNaming::extensionOf(path))}}, [this](platform::ShareOutcome outcome) {
-        if (outcome == platform::ShareOutcome::Unavailable)
-            showMessage(ds("open_unsupported_type"));
-    });
-}
-
-OpenResult DownloadsPageState::openWithDesktop(const QString &path)
-{
-    const QFileInfo info(path);
-    if (!info.isFile())
-        return OpenResult::NotFound;
-    if (!info.isReadable())
-        return OpenResult::PermissionDenied;
-    return (m_services.launcher ? *m_services.launcher : uikit::tableOf<platform::DesktopLayers>(*this).launcher).openFile(path) ? OpenResult::Opened : OpenResult::NoApplication;
-}
-
-QString DownloadsPageState::previewText(const QString &path)
-{
-    const platform::Result<QString> text = FileOpening::readTextPreview(path);
-    if (!text.ok()) {
-        showMessage(ds("open_file_failed", {{QStringLiteral("error"), text.error().message}}));
-        return {};
-    }
-    return FileOpening::groupOf(path) == FileOpening::Group::SavedPage ? FileOpening::cleanSavedPage(text.value())
-                                                                       : text.value();
-}
-
-namespace {
-
-// How a file's type shows in the list: its colour and its glyph, by extension group.
-struct FileTypeLook {
-    const char *extensions;
-    const char *color;
-    const char *icon;
-};
-
-const FileTypeLook &fileTypeLook(const QString &extension)
-{
-    static const FileTypeLook looks[] = {
-        {".jpg .jpeg .png .gif .webp .bmp", "#7C3AED", "photo"},
-        {".mp4 .mov .webm .avi .mkv .flv .3gp .m4v", "accent", "movie"},
-        {".mp3 .m4a .wav .aac .ogg .flac .opus .weba", "#0891B2", "music_note"},
-        {".pdf", "#DC2626", "picture_as_pdf"},
-        {".doc .docx", "#1D4ED8", "article"},
-        {".xls .xlsx", "#16A34A", "grid_on"},
-        {".ppt .pptx", "#EA580C", "present_to_all"},
-        {".txt", "#6B7280", "text_snippet"},
-        {".zip .rar .7z", "#D97706", "folder_zip"},
-        {".apk", "#3DDC84", "android"},
-    };
-    static const FileTypeLook other{"", "#6B7280", "insert_drive_file"};
-    const QString ext = extension.toLower();
-    for (const FileTypeLook &look : looks) {
-        if (QString::fromLatin1(look.extensions).split(u' ').contains(ext))
-            return look;
-    }
-    return other;
-}
-
-} // namespace
-
-QString DownloadsPageState::fileTypeColor(const QString &extension)
-{
-    return QString::fromLatin1(fileTypeLook(extension).color);
-}
-
-QString DownloadsPageState::fileTypeIcon(const QString &extension)
-{
-    return QString::fromLatin1(fileTypeLook(extension).icon);
+    return m_services.createVideoPlayer ? m_services.createVideoPlayer : uikit::tableOf<platform::DesktopLayers>(*this).players.video;
 }
 
 void DownloadsPageState::showMessage(const QString &text)

@@ -33,10 +33,7 @@ ChromeTabsViewState::ChromeTabsViewState(QObject *parent)
 {
 }
 
-ChromeTabsViewState::~ChromeTabsViewState()
-{
-    m_undoTimer.cancel();
-}
+ChromeTabsViewState::~ChromeTabsViewState() = default;
 
 QString ChromeTabsViewState::text(const QString &key)
 {
@@ -102,11 +99,7 @@ void ChromeTabsViewState::readHost(bool groupsReplaced)
         m_thumbnails = m_host->overviewThumbnails();
     }
     if (groupsReplaced || before != m_tabs.size()) {
-        m_selection.removeIf([this](int p) { return !inRange(p); });
-        if (m_tabs.isEmpty()) {
-            m_selectionMode = false;
-            m_selection.clear();
-        }
+        m_selection.keepListed();
         QList<browser::TabGroup> groups = m_host ? m_host->overviewGroups() : QList<browser::TabGroup>();
         for (browser::TabGroup &g : groups)
             g.indices.removeIf([this](int p) { return !inRange(p); });
@@ -242,7 +235,7 @@ QVariantMap ChromeTabsViewState::tabCell(int index, bool inSelection) const
     cell.insert(QStringLiteral("groupColor"), group ? QVariant(group->accent) : QVariant());
     cell.insert(QStringLiteral("groupLabel"), group ? group->name : QString());
     cell.insert(QStringLiteral("selected"), m_selection.contains(index));
-    cell.insert(QStringLiteral("draggable"), !t.isIncognito && !m_selectionMode);
+    cell.insert(QStringLiteral("draggable"), !t.isIncognito && !m_selection.selectionMode());
     return cell;
 }
 
@@ -313,7 +306,7 @@ QVariantMap ChromeTabsViewState::groupCell(const browser::TabGroup &group) const
 QVariantList ChromeTabsViewState::items() const
 {
     QVariantList out;
-    if (m_selectionMode) {
+    if (m_selection.selectionMode()) {
         for (int i : ungroupedTabs())
             out.append(tabCell(i, true));
         return out;
@@ -409,47 +402,19 @@ void ChromeTabsViewState::closeTabWithUndo(int index)
     QPointer<TabsOverviewHost> host = m_host;
     host->closeTab(index);
     if (!isPrivate && !url.isEmpty() && !url.startsWith(QLatin1StringView("about:"))) {
-        showUndo(text(QStringLiteral("tabs_tab_closed")), [host, url, isPrivate] {
+        m_undo.showUndo(text(QStringLiteral("tabs_tab_closed")), [host, url, isPrivate] {
             if (host)
                 host->openUrl(url, isPrivate);
         });
     }
 }
 
-void ChromeTabsViewState::showUndo(const QString &message, std::function<void()> action)
-{
-    m_undoTimer.cancel();
-    m_undoMessage = message;
-    m_undoAction = std::move(action);
-    m_undoTimer = platform::Clock::instance().singleShot(undoShownMs, this, [this] { dismissUndo(); });
-    emit undoChanged();
-}
-
-void ChromeTabsViewState::dismissUndo()
-{
-    m_undoTimer.cancel();
-    m_undoTimer = {};
-    const bool shown = !m_undoMessage.isEmpty();
-    m_undoMessage.clear();
-    m_undoAction = nullptr;
-    if (shown)
-        emit undoChanged();
-}
-
-void ChromeTabsViewState::runUndo()
-{
-    std::function<void()> action = std::exchange(m_undoAction, nullptr);
-    dismissUndo();
-    if (action)
-        action();
-}
-
 // ---- cards and pages
 
 void ChromeTabsViewState::tapTab(int index)
 {
-    if (m_selectionMode) {
-        toggleTabSelection(index);
+    if (m_selection.selectionMode()) {
+        m_selection.toggleTabSelection(index);
         return;
     }
     if (inRange(index) && m_host)
@@ -474,7 +439,7 @@ void ChromeTabsViewState::closeGroupPage()
 
 void ChromeTabsViewState::swipe(double velocity)
 {
-    if (m_dragging || std::abs(velocity) < pageSwipeSpeed)
+    if (m_drag.dragging() || std::abs(velocity) < pageSwipeSpeed)
         return;
     if (velocity > 0) {
         if (!m_openGroupId.isEmpty())
@@ -655,7 +620,7 @@ void ChromeTabsViewState::removeTabFromGroups(int position)
         saveGroup(group);
     emit viewChanged();
     pruneEmptyGroups();
-    showUndo(text(QStringLiteral("tabs_removed_from_group")), [this, group, position, place] {
+    m_undo.showUndo(text(QStringLiteral("tabs_removed_from_group")), [this, group, position, place] {
         browser::TabGroup restored = group;
         if (const browser::TabGroup *now = findGroup(group.id))
             restored = *now;
@@ -664,22 +629,6 @@ void ChromeTabsViewState::removeTabFromGroups(int position)
         saveGroup(restored);
         emit viewChanged();
     });
-}
-
-void ChromeTabsViewState::startDrag(int position)
-{
-    m_dragging = position;
-    m_draggingFromGroup = groupForTab(position) != nullptr;
-    emit dragChanged();
-}
-
-void ChromeTabsViewState::endDrag()
-{
-    if (!m_dragging)
-        return;
-    m_dragging.reset();
-    m_draggingFromGroup = false;
-    emit dragChanged();
 }
 
 void ChromeTabsViewState::togglePin(int position)
@@ -750,8 +699,7 @@ void ChromeTabsViewState::createGroup(const QList<int> &positions, const QString
     if (!m_openGroupId.isEmpty() && !findGroup(m_openGroupId))
         m_openGroupId.clear();
     m_groups.append(created);
-    m_selectionMode = false;
-    m_selection.clear();
+    m_selection.end();
     emit viewChanged();
     for (const browser::TabGroup &g : std::as_const(changed))
         report(g);
@@ -788,87 +736,17 @@ void ChromeTabsViewState::ungroup(const QString &groupId)
 
 void ChromeTabsViewState::enterSelectionMode()
 {
-    m_selectionMode = true;
+    m_selection.begin();
     m_showGroups = false;
     m_openGroupId.clear();
-    m_selection.clear();
     m_query.clear();
     emit viewChanged();
-}
-
-void ChromeTabsViewState::exitSelectionMode()
-{
-    m_selectionMode = false;
-    m_selection.clear();
-    emit viewChanged();
-}
-
-void ChromeTabsViewState::toggleTabSelection(int position)
-{
-    if (!inRange(position))
-        return;
-    if (!m_selection.removeOne(position))
-        m_selection.append(position);
-    emit viewChanged();
-}
-
-void ChromeTabsViewState::toggleSelectAll()
-{
-    const QList<int> selectable = selectableTabIndices();
-    const bool all = !selectable.isEmpty()
-                     && std::all_of(selectable.cbegin(), selectable.cend(), [this](int p) { return m_selection.contains(p); });
-    for (int p : selectable) {
-        if (all)
-            m_selection.removeAll(p);
-        else if (!m_selection.contains(p))
-            m_selection.append(p);
-    }
-    emit viewChanged();
-}
-
-QList<int> ChromeTabsViewState::selectedIndices() const
-{
-    QList<int> out;
-    for (int p : m_selection) {
-        if (inRange(p) && !out.contains(p))
-            out.append(p);
-    }
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
-bool ChromeTabsViewState::allTabsSelected() const
-{
-    const QList<int> selectable = selectableTabIndices();
-    return !selectable.isEmpty()
-           && std::all_of(selectable.cbegin(), selectable.cend(), [this](int p) { return m_selection.contains(p); });
-}
-
-bool ChromeTabsViewState::selectedTabsArePinned() const
-{
-    const QList<int> selected = selectedIndices();
-    return !selected.isEmpty()
-           && std::all_of(selected.cbegin(), selected.cend(), [this](int p) { return m_tabs.at(p).isPinned; });
-}
-
-bool ChromeTabsViewState::selectedTabsCanUngroup() const
-{
-    const QList<int> selected = selectedIndices();
-    return !selected.isEmpty()
-           && std::all_of(selected.cbegin(), selected.cend(), [this](int p) { return groupForTab(p) != nullptr; });
-}
-
-bool ChromeTabsViewState::bulkActionsEnabled() const
-{
-    const QList<int> selected = selectedIndices();
-    return !m_selection.isEmpty()
-           && std::none_of(selected.cbegin(), selected.cend(), [this](int p) { return m_tabs.at(p).isIncognito; });
 }
 
 QList<OverviewTab> ChromeTabsViewState::nonPrivateSelected() const
 {
     QList<OverviewTab> out;
-    for (int p : selectedIndices()) {
+    for (int p : m_selection.selectedIndices()) {
         if (!m_tabs.at(p).isIncognito)
             out.append(m_tabs.at(p));
     }
@@ -910,13 +788,13 @@ void ChromeTabsViewState::bookmarkSelectedTabs()
     }
     if (m_host)
         m_host->bookmarkTabs(tabs);
-    exitSelectionMode();
+    m_selection.exitSelectionMode();
 }
 
 void ChromeTabsViewState::togglePinSelectedTabs()
 {
     QList<int> positions;
-    for (int p : selectedIndices()) {
+    for (int p : m_selection.selectedIndices()) {
         if (!m_tabs.at(p).isIncognito)
             positions.append(p);
     }
@@ -924,7 +802,7 @@ void ChromeTabsViewState::togglePinSelectedTabs()
         emit noticeRequested(text(QStringLiteral("tabs_private_not_shared")));
         return;
     }
-    const bool pinned = !selectedTabsArePinned();
+    const bool pinned = !m_selection.selectedTabsArePinned();
     for (int p : positions)
         m_tabs[p].isPinned = pinned;
     emit viewChanged();
@@ -936,7 +814,7 @@ void ChromeTabsViewState::togglePinSelectedTabs()
 
 void ChromeTabsViewState::ungroupSelectedTabs()
 {
-    const QList<int> positions = selectedIndices();
+    const QList<int> positions = m_selection.selectedIndices();
     if (positions.isEmpty())
         return;
     QList<browser::TabGroup> changed;
@@ -949,8 +827,7 @@ void ChromeTabsViewState::ungroupSelectedTabs()
     m_groups.removeIf([](const browser::TabGroup &g) { return g.indices.isEmpty(); });
     if (!m_openGroupId.isEmpty() && !findGroup(m_openGroupId))
         m_openGroupId.clear();
-    m_selectionMode = false;
-    m_selection.clear();
+    m_selection.end();
     emit viewChanged();
     for (const browser::TabGroup &g : std::as_const(changed))
         report(g);
@@ -958,11 +835,11 @@ void ChromeTabsViewState::ungroupSelectedTabs()
 
 void ChromeTabsViewState::closeSelectedTabs()
 {
-    QList<int> positions = selectedIndices();
+    QList<int> positions = m_selection.selectedIndices();
     if (positions.isEmpty())
         return;
     std::sort(positions.begin(), positions.end(), std::greater<int>());
-    exitSelectionMode();
+    m_selection.exitSelectionMode();
     // Highest first: an earlier close does not move the positions still to be closed.
     QPointer<TabsOverviewHost> host = m_host;
     for (int p : positions) {
@@ -979,12 +856,6 @@ int ChromeTabsViewState::defaultGroupSeedIndex() const
         return m_current;
     const QList<int> listed = ungroupedTabs();
     return listed.isEmpty() ? 0 : listed.first();
-}
-
-QString ChromeTabsViewState::selectionTitle() const
-{
-    return i18n::TabsNavStrings::get(QStringLiteral("tabs_selected_count"),
-                                     {{QStringLiteral("count"), QString::number(selectedCount())}});
 }
 
 QColor ChromeTabsViewState::previewColor(const QString &domain)

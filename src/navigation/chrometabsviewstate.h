@@ -2,6 +2,8 @@
 
 #include "browser/tabgroup.h"
 #include "navigation/newgroupcolours.h"
+#include "navigation/tabsselection.h"
+#include "navigation/tabsundotoast.h"
 #include "platform/clock.h"
 
 #include <QByteArray>
@@ -80,13 +82,12 @@ class ChromeTabsViewState : public QObject {
     Q_PROPERTY(bool showGroups READ showGroups WRITE setShowGroups NOTIFY viewChanged)
     Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY viewChanged)
     Q_PROPERTY(int privacyFilter READ privacyFilter WRITE setPrivacyFilter NOTIFY viewChanged)
-    Q_PROPERTY(bool selectionMode READ selectionMode NOTIFY viewChanged)
     Q_PROPERTY(QString openGroupId READ openGroupId NOTIFY viewChanged)
     Q_PROPERTY(QString openGroupName READ openGroupName NOTIFY viewChanged)
     Q_PROPERTY(QColor openGroupColor READ openGroupColor NOTIFY viewChanged)
-    Q_PROPERTY(int draggingIndex READ draggingIndex NOTIFY dragChanged)
-    Q_PROPERTY(bool draggingFromGroup READ draggingFromGroup NOTIFY dragChanged)
-    Q_PROPERTY(QString undoMessage READ undoMessage NOTIFY undoChanged)
+    // The card dragged, and the undo toast.
+    Q_PROPERTY(corvane::navigation::TabsCardDrag *drag READ drag CONSTANT)
+    Q_PROPERTY(corvane::navigation::TabsUndoToast *undo READ undo CONSTANT)
     Q_PROPERTY(int tabCount READ tabCount NOTIFY viewChanged)
     Q_PROPERTY(int regularCount READ regularCount NOTIFY viewChanged)
     Q_PROPERTY(int privateCount READ privateCount NOTIFY viewChanged)
@@ -99,19 +100,15 @@ class ChromeTabsViewState : public QObject {
     Q_PROPERTY(QVariantList openGroupItems READ openGroupItems NOTIFY viewChanged)
     Q_PROPERTY(QString emptyTitle READ emptyTitle NOTIFY viewChanged)
     Q_PROPERTY(QString emptyDescription READ emptyDescription NOTIFY viewChanged)
-    Q_PROPERTY(int selectedCount READ selectedCount NOTIFY viewChanged)
-    Q_PROPERTY(bool allTabsSelected READ allTabsSelected NOTIFY viewChanged)
-    Q_PROPERTY(bool selectedTabsArePinned READ selectedTabsArePinned NOTIFY viewChanged)
-    Q_PROPERTY(bool selectedTabsCanUngroup READ selectedTabsCanUngroup NOTIFY viewChanged)
-    // Share, bookmark, pin and group: a selection without private tabs.
-    Q_PROPERTY(bool bulkActionsEnabled READ bulkActionsEnabled NOTIFY viewChanged)
+    // The selection mode: what is chosen, and what the bulk actions may do.
+    Q_PROPERTY(corvane::navigation::TabsSelection *selection READ selection CONSTANT)
 public:
     enum PrivacyFilter { All,
                          Regular,
                          Private };
     Q_ENUM(PrivacyFilter)
 
-    static constexpr qint64 undoShownMs = 5000;
+    static constexpr qint64 undoShownMs = TabsUndoToast::undoShownMs;
     static constexpr double pageSwipeSpeed = 240;
     static QVariantList newGroupColours() { return NewGroupColours::dialogChoices(); }
 
@@ -134,13 +131,12 @@ public:
     void setQuery(const QString &query);
     int privacyFilter() const { return m_filter; }
     void setPrivacyFilter(int filter);
-    bool selectionMode() const { return m_selectionMode; }
+    TabsSelection *selection() { return &m_selection; }
     QString openGroupId() const { return m_openGroupId; }
     QString openGroupName() const;
     QColor openGroupColor() const;
-    int draggingIndex() const { return m_dragging.value_or(-1); }
-    bool draggingFromGroup() const { return m_draggingFromGroup; }
-    QString undoMessage() const { return m_undoMessage; }
+    TabsCardDrag *drag() { return &m_drag; }
+    TabsUndoToast *undo() { return &m_undo; }
     int tabCount() const { return int(m_tabs.size()); }
     int regularCount() const;
     int privateCount() const;
@@ -149,11 +145,6 @@ public:
     QVariantList openGroupItems() const;
     QString emptyTitle() const;
     QString emptyDescription() const;
-    int selectedCount() const { return int(selectedIndices().size()); }
-    bool allTabsSelected() const;
-    bool selectedTabsArePinned() const;
-    bool selectedTabsCanUngroup() const;
-    bool bulkActionsEnabled() const;
 
     // What the pages list: the filtered tabs in display order (pinned first, then by position),
     // the all-tabs page's items (a group at its first listed member), a group's members.
@@ -171,9 +162,6 @@ public:
 
     // Close with undo, the toast.
     Q_INVOKABLE void closeTabWithUndo(int index);
-    void showUndo(const QString &message, std::function<void()> action);
-    Q_INVOKABLE void dismissUndo();
-    Q_INVOKABLE void runUndo();
 
     // Cards and pages.
     Q_INVOKABLE void tapTab(int index);
@@ -199,8 +187,6 @@ public:
     Q_INVOKABLE void dropOnGroup(int dragged, const QString &groupId);
     Q_INVOKABLE bool groupAccepts(const QString &groupId, int dragged) const;
     Q_INVOKABLE void removeTabFromGroups(int position);
-    Q_INVOKABLE void startDrag(int position);
-    Q_INVOKABLE void endDrag();
     // The tab menu's pin row: flips the pin and reports it.
     Q_INVOKABLE void togglePin(int position);
     // The add-to-group sheet's group rows.
@@ -214,11 +200,6 @@ public:
 
     // Selection mode and the header menu.
     Q_INVOKABLE void enterSelectionMode();
-    Q_INVOKABLE void exitSelectionMode();
-    Q_INVOKABLE void toggleTabSelection(int position);
-    Q_INVOKABLE void toggleSelectAll();
-    QList<int> selectedIndices() const;
-    Q_INVOKABLE QList<int> selectedPositions() const { return selectedIndices(); }
     QList<int> selectableTabIndices() const { return ungroupedTabs(); }
     Q_INVOKABLE void shareSelectedTabs();
     Q_INVOKABLE void bookmarkSelectedTabs();
@@ -230,7 +211,6 @@ public:
     static QString shareText(const QList<OverviewTab> &tabs);
     // The header menu's New group starts from this tab; -1 for none.
     Q_INVOKABLE int defaultGroupSeedIndex() const;
-    Q_INVOKABLE QString selectionTitle() const;
 
     // The cards' helpers: the preview's identity colour of a domain, a group's age.
     Q_INVOKABLE static QColor previewColor(const QString &domain);
@@ -242,8 +222,6 @@ signals:
     void accentChanged();
     void windowWidthChanged();
     void viewChanged();
-    void dragChanged();
-    void undoChanged();
     // A floating message (the message bar host shows it).
     void noticeRequested(const QString &text);
 
@@ -267,16 +245,12 @@ private:
     QHash<QString, QByteArray> m_thumbnails;
     QList<browser::TabGroup> m_groups;
     bool m_showGroups = false;
-    bool m_selectionMode = false;
-    QList<int> m_selection; // in the order added
     QString m_openGroupId;
     QString m_query;
     int m_filter = All;
-    std::optional<int> m_dragging;
-    bool m_draggingFromGroup = false;
-    QString m_undoMessage;
-    std::function<void()> m_undoAction;
-    platform::TimerHandle m_undoTimer;
+    TabsCardDrag m_drag{this, [this](int position) { return groupForTab(position) != nullptr; }};
+    TabsUndoToast m_undo{this};
+    TabsSelection m_selection{*this};
     bool m_reporting = false;
 };
 

@@ -1010,11 +1010,11 @@ void ThemedScreensTest::videoOpenedFromTheDownloadsPopoverPlaysInTheProgram()
     QTRY_VERIFY_WITH_TIMEOUT((downloads = itemNamed(u"downloadsPage"_s)) && downloads->isVisible(), 20000);
     auto *state = downloads->findChild<downloadsui::DownloadsPageState *>();
     QVERIFY(state);
-    QTRY_VERIFY_WITH_TIMEOUT(state->isVideoPlaying(), 20000);
-    QCOMPARE(state->playingFilePath(), path);
+    QTRY_VERIFY_WITH_TIMEOUT(state->player()->isVideoPlaying(), 20000);
+    QCOMPARE(state->player()->playingFilePath(), path);
     QCOMPARE(m_launcher.launched, QList<QUrl>{});
 
-    state->stopPlayback();
+    state->player()->stopPlayback();
     QVERIFY(QMetaObject::invokeMethod(downloads, "closeRequested"));
     QTRY_VERIFY(!itemNamed(u"downloadsPage"_s));
     QVERIFY(QMetaObject::invokeMethod(browserPage, "leaveRequested"));
@@ -2108,8 +2108,8 @@ void ThemedScreensTest::openDownloadsWith(const QString &what, QQuickItem *&scan
     QVERIFY(row);
     if (what == "selected"_L1) {
         // Chosen as a long press chooses it: the screen in its selection mode with that row chosen.
-        QVERIFY(QMetaObject::invokeMethod(state, "toggleSelectionMode"));
-        QVERIFY(QMetaObject::invokeMethod(state, "toggleItemSelection", Q_ARG(QString, row->property("key").toString())));
+        QVERIFY(QMetaObject::invokeMethod(state->selection(), "toggleSelectionMode"));
+        QVERIFY(QMetaObject::invokeMethod(state->selection(), "toggleItemSelection", Q_ARG(QString, row->property("key").toString())));
         QTRY_VERIFY_WITH_TIMEOUT((row = findItem(scanned, u"downloadRow"_s, [&window](QQuickItem *item) { return !shownRect(item, window).isEmpty(); }))
                                      && row->property("highlighted").toBool(),
                                  10000);

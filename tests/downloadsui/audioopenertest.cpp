@@ -150,7 +150,7 @@ void AudioOpenerTest::queueIsTheListsAudioFiles()
         QFile outside(tapped);
         QVERIFY(outside.open(QIODevice::WriteOnly));
     }
-    state->playMedia(tapped);
+    state->opener()->playMedia(tapped);
     QCOMPARE(m_pushes.size(), 1);
     const QVariantMap pushed = m_pushes.first();
     const QStringList expected = inList ? audio : QStringList{tapped} + audio;
@@ -158,7 +158,7 @@ void AudioOpenerTest::queueIsTheListsAudioFiles()
     QCOMPARE(pushed.value(QStringLiteral("initialIndex")).toInt(), inList ? 1 : 0);
     QCOMPARE(pushed.value(QStringLiteral("file")).toString(), tapped);
     QVERIFY(m_launcher.launched.isEmpty()); // the system's player is never asked
-    QVERIFY(state->playingFilePath().isEmpty());
+    QVERIFY(state->player()->playingFilePath().isEmpty());
     QVERIFY(m_messages.isEmpty());
 }
 
@@ -168,7 +168,7 @@ void AudioOpenerTest::closingThePlayerRestoresTheListOffset()
     auto state = page();
     state->saveScrollPosition(420);
     QSignalSpy restore(state.get(), &DownloadsPageState::restoreScrollRequested);
-    state->selectDownload(song); // the expanded entry plays at once
+    state->opened()->selectDownload(song); // the expanded entry plays at once
     QCOMPARE(m_pushes.size(), 1);
     QCOMPARE(restore.count(), 0);
     m_shown.reset(); // the player leaves the stack
@@ -180,20 +180,20 @@ void AudioOpenerTest::noPlayerFallsBackToOpeningTheFile()
 {
     const QString song = file(QStringLiteral("Audio"), QStringLiteral("song.mp3"));
     auto state = page();
-    QSignalSpy choice(state.get(), &DownloadsPageState::openChoiceRequested);
+    QSignalSpy choice(state->opener(), &downloadsui::DownloadsFileOpener::openChoiceRequested);
     m_stackAnswers = false; // the stack view made no page
-    state->playMedia(song);
+    state->opener()->playMedia(song);
     QCOMPARE(m_messages, QStringList{QStringLiteral("Failed to open file: Opening with external app instead")});
     // Then the file opens as Open does: the choice between the app and the system.
     QCOMPARE(choice.count(), 1);
     QCOMPARE(choice.first().first().toString(), song);
     QVERIFY(m_launcher.launched.isEmpty());
-    QVERIFY(state->playingFilePath().isEmpty());
+    QVERIFY(state->player()->playingFilePath().isEmpty());
 
     // Without the route at all, the same.
     m_messages.clear();
     platform::AppNavigator::instance().withdrawRoute(platform::Routes::audioPlayer);
-    state->playMedia(song);
+    state->opener()->playMedia(song);
     QCOMPARE(m_messages.size(), 1);
     QCOMPARE(choice.count(), 2);
 }

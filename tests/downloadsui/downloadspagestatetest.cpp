@@ -270,14 +270,14 @@ void DownloadsPageStateTest::retryAndCancelReachTheRightTask()
     const QString first = rig.queue->trackExternalDownload(QStringLiteral("twin.mp4"), QStringLiteral("video"));
     const QString second = rig.queue->trackExternalDownload(QStringLiteral("twin.mp4"), QStringLiteral("video"));
     QTRY_COMPARE(page->inProgress()->rowCount(), 2);
-    page->cancelTask(second);
+    page->tasks()->cancelTask(second);
     QTRY_COMPARE(page->failed()->rowCount(), 1);
     QCOMPARE(page->failed()->rows().at(0).taskId, second);
     QCOMPARE(rig.queue->taskById(first)->status, DownloadStatus::Downloading);
 
     rig.queue->updateTrackedTask(first, std::nullopt, DownloadStatus::Failed);
     QTRY_COMPARE(page->failed()->rowCount(), 2);
-    page->retryTask(first);
+    page->tasks()->retryTask(first);
     QTRY_VERIFY(rig.queue->taskById(first)->status != DownloadStatus::Failed);
     QCOMPARE(rig.queue->taskById(second)->status, DownloadStatus::Cancelled);
 
@@ -308,14 +308,14 @@ void DownloadsPageStateTest::renameKeepsExtensionAndRefusesForbidden()
 {
     QFETCH(QString, typed);
     QFETCH(QString, error);
-    QCOMPARE(DownloadsPageState::validateRename(typed, QStringLiteral("Holiday")), error);
+    QCOMPARE(DownloadsRename::validateRename(typed, QStringLiteral("Holiday")), error);
     if (!error.isEmpty())
         return;
     Rig rig;
     const QString path = rig.file(QStringLiteral("Videos"), QStringLiteral("Holiday.MP4"));
     auto page = rig.page();
     rig.build(*page);
-    QVERIFY(awaitTask(page->rename(path, QStringLiteral(" Trip "))));
+    QVERIFY(awaitTask(page->renamer()->rename(path, QStringLiteral(" Trip "))));
     QVERIFY(!QFile::exists(path));
     QCOMPARE(names(page->completed()).value(0).toLower(), QStringLiteral("trip.mp4"));
     QVERIFY(QFile::exists(rig.paths.videosDir() + QStringLiteral("/Trip.mp4")));
@@ -329,7 +329,7 @@ void DownloadsPageStateTest::renameOntoExistingFileRefused()
     const QString other = rig.file(QStringLiteral("Videos"), QStringLiteral("b.mp4"), "b");
     auto page = rig.page();
     rig.build(*page);
-    QVERIFY(!awaitTask(page->rename(path, QStringLiteral("b"))));
+    QVERIFY(!awaitTask(page->renamer()->rename(path, QStringLiteral("b"))));
     QCOMPARE(rig.messages.last(), QStringLiteral("A file with this name already exists."));
     QVERIFY(QFile::exists(path));
     QFile f(other);
@@ -366,7 +366,7 @@ void DownloadsPageStateTest::renameFailureSaysWhatHappened()
     auto &source = i18n::AppLocaleSource::instance();
     source.setLocaleTag(locale);
     const auto english = qScopeGuard([&] { source.setLocaleTag(QStringLiteral("en")); });
-    QVERIFY(!awaitTask(page->rename(path, QStringLiteral("b"))));
+    QVERIFY(!awaitTask(page->renamer()->rename(path, QStringLiteral("b"))));
     QCOMPARE(rig.messages.last(), message);
 }
 
@@ -378,13 +378,13 @@ void DownloadsPageStateTest::deleteSelected()
     const QString keep = rig.file(QStringLiteral("Audio"), QStringLiteral("keep.mp3"));
     auto page = rig.page();
     rig.build(*page);
-    page->toggleItemSelection(a);
-    page->toggleItemSelection(b);
-    QVERIFY(page->isSelectionMode());
-    QCOMPARE(page->deleteSelectedItems(), 2);
+    page->selection()->toggleItemSelection(a);
+    page->selection()->toggleItemSelection(b);
+    QVERIFY(page->selection()->isSelectionMode());
+    QCOMPARE(page->selection()->deleteSelectedItems(), 2);
     QVERIFY(!QFile::exists(a) && !QFile::exists(b) && QFile::exists(keep));
     QCOMPARE(rig.messages.last(), QStringLiteral("Deleted 2 Files"));
-    QVERIFY(!page->isSelectionMode());
+    QVERIFY(!page->selection()->isSelectionMode());
     rig.build(*page);
     QCOMPARE(names(page->completed()), QStringList{QStringLiteral("keep.mp3")});
 }
@@ -418,8 +418,8 @@ void DownloadsPageStateTest::deleteSelectedCountsWhatFailed()
     auto page = rig.page();
     rig.build(*page);
     for (const QString &path : files)
-        page->toggleItemSelection(path);
-    QCOMPARE(page->deleteSelectedItems(), 3 - kept);
+        page->selection()->toggleItemSelection(path);
+    QCOMPARE(page->selection()->deleteSelectedItems(), 3 - kept);
     QCOMPARE(rig.messages.last(), message);
 }
 
@@ -430,7 +430,7 @@ void DownloadsPageStateTest::shareCopiesGoToThePrivateTempRoot()
     const QString path = rig.file(QStringLiteral("Videos"), QStringLiteral("clip.MKV"), "video");
     auto page = rig.page();
     rig.build(*page);
-    page->shareFile(path);
+    page->sharing()->shareFile(path);
     QCOMPARE(rig.shareSheet.requests.size(), 1);
     const QList<platform::SharedFile> shared = rig.shareSheet.requests.at(0).files;
     QCOMPARE(shared.size(), 1);
@@ -471,9 +471,9 @@ void DownloadsPageStateTest::openAndShareFallbacks()
     const QString pdf = rig.file(QStringLiteral("Documents"), QStringLiteral("paper.pdf"), "%PDF");
     auto page = rig.page();
     if (share)
-        page->shareFile(pdf);
+        page->sharing()->shareFile(pdf);
     else
-        page->openFile(pdf);
+        page->opener()->openFile(pdf);
     QCOMPARE(rig.opened(), share ? QStringList{} : QStringList{pdf});
     // The share sheet is asked exactly when sharing, or when nothing opens the file.
     QCOMPARE(rig.shareSheet.requests.size(), share || !launcherTakes ? 1 : 0);
@@ -490,14 +490,14 @@ void DownloadsPageStateTest::codeRunningFileAsksFirst()
     const QString program = rig.file(QStringLiteral("Documents"), QStringLiteral("setup.exe"), "MZ");
     const QString pdf = rig.file(QStringLiteral("Documents"), QStringLiteral("paper.pdf"), "%PDF");
     auto page = rig.page();
-    QSignalSpy asked(page.get(), &DownloadsPageState::runConfirmationRequested);
+    QSignalSpy asked(page->opener(), &DownloadsFileOpener::runConfirmationRequested);
     for (const QString &path : {script, entry, program})
-        page->openFile(path);
+        page->opener()->openFile(path);
     QCOMPARE(asked.count(), 3);
     QVERIFY(rig.opened().isEmpty());
-    page->openWithSystem(script, true);
+    page->opener()->openWithSystem(script, true);
     QCOMPARE(rig.opened(), QStringList{script});
-    page->openFile(pdf);
+    page->opener()->openFile(pdf);
     QCOMPARE(rig.opened().last(), pdf);
     QCOMPARE(asked.count(), 3);
 }
@@ -548,41 +548,41 @@ void DownloadsPageStateTest::selectingFinishedMediaOpensIt()
     rig.build(*page);
     const qsizetype rows = page->completed()->rows().size();
     // A tap on a finished document opens it; nothing expands and no row is added.
-    page->selectDownload(doc);
+    page->opened()->selectDownload(doc);
     QCOMPARE(rig.opened(), QStringList{doc});
-    QVERIFY(page->selectedDownload().isEmpty());
+    QVERIFY(page->opened()->selectedDownload().isEmpty());
     QCOMPARE(page->completed()->rows().size(), rows);
     // A second tap opens it again.
-    page->selectDownload(doc);
+    page->opened()->selectDownload(doc);
     QCOMPARE(rig.opened(), QStringList({doc, doc}));
     rig.launcher.launched.clear();
-    page->selectDownload(clip);
-    QTRY_VERIFY(page->isVideoPlaying());
+    page->opened()->selectDownload(clip);
+    QTRY_VERIFY(page->player()->isVideoPlaying());
     QVERIFY(rig.opened().isEmpty());
-    QCOMPARE(page->playingFilePath(), clip);
-    QVERIFY(page->videoController() && page->videoControlsController());
-    QCOMPARE(page->videoController()->source().path, clip);
-    QVERIFY(page->videoController()->playing());
-    QVERIFY(!page->videoControlsController()->looping());
-    QPointer<platform::VideoPlayer> player = page->videoController();
+    QCOMPARE(page->player()->playingFilePath(), clip);
+    QVERIFY(page->player()->videoController() && page->player()->videoControlsController());
+    QCOMPARE(page->player()->videoController()->source().path, clip);
+    QVERIFY(page->player()->videoController()->playing());
+    QVERIFY(!page->player()->videoControlsController()->looping());
+    QPointer<platform::VideoPlayer> player = page->player()->videoController();
     // A second tap collapses it and lets the player go.
-    page->selectDownload(clip);
-    QVERIFY(page->selectedDownload().isEmpty());
-    QVERIFY(page->playingFilePath().isEmpty());
-    QVERIFY(!page->isVideoPlaying());
-    QVERIFY(!page->videoController() && !page->videoControlsController());
+    page->opened()->selectDownload(clip);
+    QVERIFY(page->opened()->selectedDownload().isEmpty());
+    QVERIFY(page->player()->playingFilePath().isEmpty());
+    QVERIFY(!page->player()->isVideoPlaying());
+    QVERIFY(!page->player()->videoController() && !page->player()->videoControlsController());
     QVERIFY(!player);
     QCOMPARE(page->completed()->rows().size(), rows);
 
     // A player that cannot start: the message, then the choice of how to open the file.
-    QSignalSpy choice(page.get(), &DownloadsPageState::openChoiceRequested);
-    page->selectDownload(broken);
+    QSignalSpy choice(page->opener(), &DownloadsFileOpener::openChoiceRequested);
+    page->opened()->selectDownload(broken);
     QTRY_COMPARE(choice.size(), 1);
     QCOMPARE(choice.first().first().toString(), broken);
     QCOMPARE(choice.first().at(1).toString(), QStringLiteral("Open MP4 File"));
     QCOMPARE(rig.messages.last(), QStringLiteral("Failed to open file: Opening with external app instead"));
-    QVERIFY(!page->isVideoPlaying());
-    QVERIFY(!page->videoController());
+    QVERIFY(!page->player()->isVideoPlaying());
+    QVERIFY(!page->player()->videoController());
     QVERIFY(rig.opened().isEmpty());
 }
 
@@ -619,7 +619,7 @@ void DownloadsPageStateTest::inlinePlayerSize()
 {
     QFETCH(double, aspect);
     QFETCH(double, height);
-    QCOMPARE(DownloadsPageState::inlinePlayerSize(600, 400, aspect), QSizeF(600, height));
+    QCOMPARE(DownloadsInlinePlayer::inlinePlayerSize(600, 400, aspect), QSizeF(600, height));
 }
 
 void DownloadsPageStateTest::savedFileAppearsLive()
@@ -673,8 +673,8 @@ void DownloadsPageStateTest::fileTypeLooks()
     QFETCH(QString, extension);
     QFETCH(QString, color);
     QFETCH(QString, icon);
-    QCOMPARE(DownloadsPageState::fileTypeColor(extension), color);
-    QCOMPARE(DownloadsPageState::fileTypeIcon(extension), icon);
+    QCOMPARE(DownloadFileFacts::fileTypeColor(extension), color);
+    QCOMPARE(DownloadFileFacts::fileTypeIcon(extension), icon);
 }
 
 QTEST_GUILESS_MAIN(DownloadsPageStateTest)

@@ -254,7 +254,7 @@ void DownloadsQmlTest::codeRunningFileAsksInTheView()
     auto *dialog = window->findChild<QObject *>(QStringLiteral("runConfirmation"));
     QVERIFY(dialog);
     QVERIFY(!dialog->property("visible").toBool());
-    state->openFile(script);
+    state->opener()->openFile(script);
     QTRY_VERIFY(dialog->property("visible").toBool());
 
     // The rename dialog keeps the extension and refuses forbidden characters.

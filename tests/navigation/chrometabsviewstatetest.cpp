@@ -140,6 +140,8 @@ private slots:
     void privateTabsDisableBulkActions();
     void shareTextJoinsTitlesAndAddresses();
     void swipeNeedsSpeed();
+    void aDragTellsWhereItLeftFrom();
+    void theSelectionTellsEveryChangeOfWhatItAllows();
     void groupSeedAndCreateMembers();
     void cardFacts();
     void createdAgo_data();
@@ -315,17 +317,17 @@ void ChromeTabsViewStateTest::removingFromAGroupCanBeUndone()
     state.setHost(&host);
     state.removeTabFromGroups(2);
     QCOMPARE(indicesOf(host.groups, QStringLiteral("A")), (QList<int>{0, 3}));
-    QCOMPARE(state.undoMessage(), QStringLiteral("Removed from group"));
-    state.runUndo();
+    QCOMPARE(state.undo()->undoMessage(), QStringLiteral("Removed from group"));
+    state.undo()->runUndo();
     QCOMPARE(indicesOf(host.groups, QStringLiteral("A")), (QList<int>{0, 2, 3}));
-    QVERIFY(state.undoMessage().isEmpty());
+    QVERIFY(state.undo()->undoMessage().isEmpty());
 
     // The open group's last member: the page closes; undo brings the group back at the end.
     state.openGroup(QStringLiteral("B"));
     state.removeTabFromGroups(1);
     QVERIFY(state.openGroupId().isEmpty());
     QCOMPARE(indicesOf(host.groups, QStringLiteral("B")), QList<int>{-1});
-    state.runUndo();
+    state.undo()->runUndo();
     QCOMPARE(state.groups().last().id, QStringLiteral("B"));
     QCOMPARE(indicesOf(host.groups, QStringLiteral("B")), QList<int>{1});
 }
@@ -341,22 +343,22 @@ void ChromeTabsViewStateTest::closeWithUndoOffersUndoForFiveSeconds()
     state.setHost(&host);
     state.closeTabWithUndo(2); // private: no toast
     state.closeTabWithUndo(1); // about:blank: no toast
-    QVERIFY(state.undoMessage().isEmpty());
+    QVERIFY(state.undo()->undoMessage().isEmpty());
     QCOMPARE(host.closed, (QList<int>{2, 1}));
     state.closeTabWithUndo(0);
-    QCOMPARE(state.undoMessage(), QStringLiteral("Tab closed"));
+    QCOMPARE(state.undo()->undoMessage(), QStringLiteral("Tab closed"));
     clock.advance(4000);
     // A second close within the 5 s replaces the toast and restarts the time.
     state.closeTabWithUndo(0);
     clock.advance(4000);
-    QCOMPARE(state.undoMessage(), QStringLiteral("Tab closed"));
-    state.runUndo();
+    QCOMPARE(state.undo()->undoMessage(), QStringLiteral("Tab closed"));
+    state.undo()->runUndo();
     QCOMPARE(host.calls, QStringList{QStringLiteral("open https://b.example/ 0")});
     state.closeTabWithUndo(0);
     clock.advance(4999);
-    QVERIFY(!state.undoMessage().isEmpty());
+    QVERIFY(!state.undo()->undoMessage().isEmpty());
     clock.advance(1);
-    QVERIFY(state.undoMessage().isEmpty());
+    QVERIFY(state.undo()->undoMessage().isEmpty());
     state.closeTabWithUndo(7);
     QCOMPARE(host.closed.size(), 5);
 }
@@ -380,7 +382,7 @@ void ChromeTabsViewStateTest::createGroupTakesTabsOutOfOtherGroups()
     QCOMPARE(host.reports.at(2).indices, (QList<int>{1, 2}));
     // The fallback counts the groups there were before.
     QCOMPARE(host.reports.at(2).name, QStringLiteral("New group 3"));
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
     // Renaming to blanks keeps the name.
     const QString id = host.reports.at(2).id;
     state.renameGroup(id, QStringLiteral("  "));
@@ -402,16 +404,16 @@ void ChromeTabsViewStateTest::hostUpdatesPruneGroupsSelectionAndTheOpenGroup()
     state.openGroup(QStringLiteral("A"));
     state.enterSelectionMode();
     state.openGroup(QStringLiteral("A"));
-    state.toggleTabSelection(4);
-    state.toggleTabSelection(1);
+    state.selection()->toggleTabSelection(4);
+    state.selection()->toggleTabSelection(1);
     host.tabs = sites(3);
     emit host.overviewChanged(false);
-    QCOMPARE(state.selectedIndices(), QList<int>{1});
+    QCOMPARE(state.selection()->selectedIndices(), QList<int>{1});
     QVERIFY(state.openGroupId().isEmpty());
     QVERIFY(state.groups().isEmpty());
     host.tabs.clear();
     emit host.overviewChanged(false);
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
 }
 
 void ChromeTabsViewStateTest::selectAllAndBulkActions()
@@ -423,45 +425,45 @@ void ChromeTabsViewStateTest::selectAllAndBulkActions()
     ChromeTabsViewState state;
     state.setHost(&host);
     state.enterSelectionMode();
-    state.toggleTabSelection(0);
+    state.selection()->toggleTabSelection(0);
     state.setQuery(QStringLiteral("site"));
     state.setQuery(QStringLiteral("Site 1"));
-    state.toggleSelectAll();
-    QCOMPARE(state.selectedIndices(), (QList<int>{0, 1}));
-    QVERIFY(state.allTabsSelected());
-    state.toggleSelectAll();
+    state.selection()->toggleSelectAll();
+    QCOMPARE(state.selection()->selectedIndices(), (QList<int>{0, 1}));
+    QVERIFY(state.selection()->allTabsSelected());
+    state.selection()->toggleSelectAll();
     // Only the listed tab goes; the one selected before the search stays.
-    QCOMPARE(state.selectedIndices(), QList<int>{0});
+    QCOMPARE(state.selection()->selectedIndices(), QList<int>{0});
     state.setQuery(QString());
 
     // The group cell ungroups only when every selected tab is in a group.
-    state.toggleTabSelection(0);
-    state.toggleTabSelection(1);
-    state.toggleTabSelection(3);
-    QVERIFY(state.selectedTabsCanUngroup());
-    state.toggleTabSelection(4);
-    QVERIFY(!state.selectedTabsCanUngroup());
+    state.selection()->toggleTabSelection(0);
+    state.selection()->toggleTabSelection(1);
+    state.selection()->toggleTabSelection(3);
+    QVERIFY(state.selection()->selectedTabsCanUngroup());
+    state.selection()->toggleTabSelection(4);
+    QVERIFY(!state.selection()->selectedTabsCanUngroup());
 
     // Pin with a mix pins all, again unpins all.
-    QVERIFY(!state.selectedTabsArePinned());
+    QVERIFY(!state.selection()->selectedTabsArePinned());
     state.togglePinSelectedTabs();
-    QVERIFY(state.selectedTabsArePinned());
-    QVERIFY(state.selectionMode());
+    QVERIFY(state.selection()->selectedTabsArePinned());
+    QVERIFY(state.selection()->selectionMode());
     state.togglePinSelectedTabs();
-    QVERIFY(!state.selectedTabsArePinned());
+    QVERIFY(!state.selection()->selectedTabsArePinned());
     QCOMPARE(host.calls.count(QStringLiteral("pin 3 1")), 1);
 
     state.bookmarkSelectedTabs();
     QCOMPARE(host.bookmarked.size(), 1);
     QCOMPARE(host.bookmarked.first().size(), 3);
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
 
     state.enterSelectionMode();
     for (int p : {1, 4, 3})
-        state.toggleTabSelection(p);
+        state.selection()->toggleTabSelection(p);
     state.closeSelectedTabs();
     QCOMPARE(host.closed, (QList<int>{4, 3, 1}));
-    QVERIFY(!state.selectionMode());
+    QVERIFY(!state.selection()->selectionMode());
 }
 
 void ChromeTabsViewStateTest::privateTabsDisableBulkActions()
@@ -473,11 +475,11 @@ void ChromeTabsViewStateTest::privateTabsDisableBulkActions()
     state.setHost(&host);
     QSignalSpy notices(&state, &ChromeTabsViewState::noticeRequested);
     state.enterSelectionMode();
-    state.toggleTabSelection(0);
-    QVERIFY(state.bulkActionsEnabled());
-    state.toggleTabSelection(2);
-    QVERIFY(!state.bulkActionsEnabled());
-    state.toggleTabSelection(0);
+    state.selection()->toggleTabSelection(0);
+    QVERIFY(state.selection()->bulkActionsEnabled());
+    state.selection()->toggleTabSelection(2);
+    QVERIFY(!state.selection()->bulkActionsEnabled());
+    state.selection()->toggleTabSelection(0);
     state.bookmarkSelectedTabs();
     QCOMPARE(notices.count(), 1);
     QVERIFY(host.bookmarked.isEmpty());
@@ -485,9 +487,9 @@ void ChromeTabsViewStateTest::privateTabsDisableBulkActions()
     QCOMPARE(host.closed, QList<int>{2});
     // Changing the filter empties the selection.
     state.enterSelectionMode();
-    state.toggleTabSelection(0);
+    state.selection()->toggleTabSelection(0);
     state.setPrivacyFilter(ChromeTabsViewState::Regular);
-    QCOMPARE(state.selectedCount(), 0);
+    QCOMPARE(state.selection()->selectedCount(), 0);
 }
 
 void ChromeTabsViewStateTest::shareTextJoinsTitlesAndAddresses()
@@ -515,12 +517,55 @@ void ChromeTabsViewStateTest::swipeNeedsSpeed()
     QCOMPARE(state.openGroupId(), QStringLiteral("A"));
     state.swipe(300);
     QVERIFY(state.openGroupId().isEmpty());
-    state.startDrag(1);
+    state.drag()->startDrag(1);
     state.swipe(-600);
     QVERIFY(state.showGroups());
-    state.endDrag();
+    state.drag()->endDrag();
     state.swipe(-600);
     QVERIFY(!state.showGroups());
+}
+
+void ChromeTabsViewStateTest::aDragTellsWhereItLeftFrom()
+{
+    RecordingHost host;
+    host.tabs = sites(2);
+    host.groups = {group(QStringLiteral("A"), {0})};
+    ChromeTabsViewState state;
+    state.setHost(&host);
+    TabsCardDrag &drag = *state.drag();
+    QSignalSpy changed(&drag, &TabsCardDrag::dragChanged);
+    QCOMPARE(drag.draggingIndex(), -1);
+    drag.startDrag(0);
+    QCOMPARE(drag.draggingIndex(), 0);
+    QVERIFY(drag.draggingFromGroup());
+    drag.endDrag();
+    drag.endDrag(); // no drag left to end: nothing to tell
+    QCOMPARE(changed.count(), 2);
+    QCOMPARE(drag.draggingIndex(), -1);
+    QVERIFY(!drag.draggingFromGroup());
+    drag.startDrag(1);
+    QCOMPARE(drag.draggingIndex(), 1);
+    QVERIFY(!drag.draggingFromGroup());
+}
+
+void ChromeTabsViewStateTest::theSelectionTellsEveryChangeOfWhatItAllows()
+{
+    RecordingHost host;
+    host.tabs = sites(2);
+    ChromeTabsViewState state;
+    state.setHost(&host);
+    TabsSelection &selection = *state.selection();
+    QSignalSpy changed(&selection, &TabsSelection::selectionChanged);
+    state.enterSelectionMode();
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(selection.selectionMode());
+    selection.toggleTabSelection(0);
+    QCOMPARE(changed.count(), 2);
+    QVERIFY(!selection.selectedTabsArePinned());
+    // The tabs changed, not the choice: what the choice allows is told again.
+    state.togglePin(0);
+    QCOMPARE_GT(changed.count(), 2);
+    QVERIFY(selection.selectedTabsArePinned());
 }
 
 void ChromeTabsViewStateTest::groupSeedAndCreateMembers()

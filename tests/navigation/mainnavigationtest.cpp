@@ -1114,7 +1114,22 @@ void MainNavigationTest::tabsButtonOpensTheTabsSheet()
     QTRY_COMPARE(overview->property("tabCount").toInt(), 5);
     QMetaObject::invokeMethod(overview, "closeTabWithUndo", Q_ARG(int, 2));
     QCOMPARE(groups.groups().first().indices, (QList<int>{1, 3}));
-    QCOMPARE(overview->property("undoMessage").toString(), QStringLiteral("Tab closed"));
+    QCOMPARE(overview->property("undo").value<QObject *>()->property("undoMessage").toString(), QStringLiteral("Tab closed"));
+    // The header's selection mode, as its menu row starts it: its title counts the chosen tabs,
+    // read from the overview's selection, and goes with the mode.
+    QVERIFY(QMetaObject::invokeMethod(overview, "enterSelectionMode"));
+    QObject *selection = overview->property("selection").value<QObject *>();
+    QVERIFY(selection);
+    QVERIFY(QMetaObject::invokeMethod(selection, "toggleTabSelection", Q_ARG(int, 0)));
+    auto *title = sheet->property("overview").value<QObject *>()->findChild<QQuickItem *>(QStringLiteral("selectionTitle"));
+    QVERIFY(title);
+    QTRY_VERIFY(title && title->isVisible());
+    QString counted;
+    QVERIFY(QMetaObject::invokeMethod(selection, "selectionTitle", Q_RETURN_ARG(QString, counted)));
+    QVERIFY(counted.contains(u'1'));
+    QCOMPARE(title->property("text").toString(), counted);
+    QVERIFY(QMetaObject::invokeMethod(selection, "exitSelectionMode"));
+    QTRY_VERIFY(!title->isVisible());
     QSignalSpy opened(state, SIGNAL(browserRequested(QString, bool, bool)));
     QMetaObject::invokeMethod(overview, "tapTab", Q_ARG(int, 3));
     QTRY_VERIFY(!sheet->property("visible").toBool());

@@ -517,15 +517,15 @@ void VideoOpenersTest::downloadsPlaysAFinishedVideoInline()
     QCOMPARE(box->height(), qMin(box->width() * 9 / 16, box->height()));
     // The overlay's times are written as the library's player writes the same time.
     auto *state = m_window->findChild<downloadsui::DownloadsPageState *>();
-    QVERIFY(state && state->videoController());
-    QTRY_VERIFY(state->videoController()->durationMs() > 0);
+    QVERIFY(state && state->player()->videoController());
+    QTRY_VERIFY(state->player()->videoController()->durationMs() > 0);
     QQuickItem *duration = findItem(box, QStringLiteral("inlineDuration"));
     QVERIFY(duration);
-    QTRY_COMPARE(duration->property("text").toString(), library::AudioPlayerScreenState::formatTime(state->videoController()->durationMs()));
-    state->videoController()->pause();
+    QTRY_COMPARE(duration->property("text").toString(), library::AudioPlayerScreenState::formatTime(state->player()->videoController()->durationMs()));
+    state->player()->videoController()->pause();
     QQuickItem *position = findItem(box, QStringLiteral("inlinePosition"));
     QVERIFY(position);
-    QTRY_COMPARE(position->property("text").toString(), library::AudioPlayerScreenState::formatTime(state->videoController()->positionMs()));
+    QTRY_COMPARE(position->property("text").toString(), library::AudioPlayerScreenState::formatTime(state->player()->videoController()->positionMs()));
     QVERIFY(m_launcher->launched.isEmpty());
     // A second tap collapses the entry and lets the player go.
     click(window(), row);

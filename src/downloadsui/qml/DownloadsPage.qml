@@ -19,7 +19,7 @@ Page {
 
     function t(key, params) { return Catalog.text("downloads", key, params) }
     function listAt(index) { return index === 0 ? list0 : index === 1 ? list1 : list2 }
-    function openDownloadedFile(path) { pageState.openDownloadedFile(path) }
+    function openDownloadedFile(path) { pageState.opened.openDownloadedFile(path) }
 
     DownloadsPageState {
         id: pageState
@@ -28,11 +28,13 @@ Page {
             if (list && pageState.lastScrollPosition > 0)
                 list.contentY = pageState.lastScrollPosition
         }
-        onOpenChoiceRequested: (path, title) => openChoice.ask(path, title)
-        onTextOpenChoiceRequested: (path, savedPage) => textChoice.ask(path, savedPage)
-        onRunConfirmationRequested: path => runConfirm.ask(path)
-        onImageViewerRequested: path => page.imageViewerRequested(path)
-        onBrowserPageRequested: url => page.browserPageRequested(url)
+    }
+    Connections {
+        target: pageState.opener
+        function onOpenChoiceRequested(path, title) { openChoice.ask(path, title) }
+        function onTextOpenChoiceRequested(path, savedPage) { textChoice.ask(path, savedPage) }
+        function onRunConfirmationRequested(path) { runConfirm.ask(path) }
+        function onImageViewerRequested(path) { page.imageViewerRequested(path) }
     }
     Component.onCompleted: pageState.start()
     Component.onDestruction: {
@@ -49,18 +51,18 @@ Page {
                 Layout.fillWidth: true
                 ToolButton {
                     objectName: "downloadsBack"
-                    contentItem: GlyphIcon { glyph: pageState.isSelectionMode ? PlatformGlyphs.close : PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar }
-                    onClicked: pageState.isSelectionMode ? pageState.toggleSelectionMode() : page.closeRequested()
+                    contentItem: GlyphIcon { glyph: pageState.selection.isSelectionMode ? PlatformGlyphs.close : PlatformGlyphs.back; size: 22; color: ScreenTheme.colors.onTopBar }
+                    onClicked: pageState.selection.isSelectionMode ? pageState.selection.toggleSelectionMode() : page.closeRequested()
                 }
                 Label {
                     objectName: "downloadsTitle"
                     Layout.fillWidth: true
                     font.bold: true
-                    text: pageState.isSelectionMode ? page.t("items_selected", {count: pageState.selectedItems.length})
+                    text: pageState.selection.isSelectionMode ? page.t("items_selected", {count: pageState.selection.selectedItems.length})
                                                 : page.t("downloads_title")
                 }
                 ToolButton {
-                    visible: !pageState.isSelectionMode
+                    visible: !pageState.selection.isSelectionMode
                     text: Catalog.text("media_detection_toggle", "sort_by_tooltip")
                     onClicked: sortMenu.popup()
                     FittedMenu {
@@ -76,15 +78,15 @@ Page {
                         }
                     }
                 }
-                ToolButton { objectName: "downloadsGalleryButton"; visible: !pageState.isSelectionMode; text: Catalog.text("home", "gallery"); onClicked: page.galleryRequested() }
+                ToolButton { objectName: "downloadsGalleryButton"; visible: !pageState.selection.isSelectionMode; text: Catalog.text("home", "gallery"); onClicked: page.galleryRequested() }
                 ToolButton {
-                    visible: !pageState.isSelectionMode
+                    visible: !pageState.selection.isSelectionMode
                     text: page.t("select_multiple_tooltip")
-                    onClicked: pageState.toggleSelectionMode()
+                    onClicked: pageState.selection.toggleSelectionMode()
                 }
-                ToolButton { visible: !pageState.isSelectionMode; text: page.t("refresh_tooltip"); onClicked: pageState.loadDownloads() }
+                ToolButton { visible: !pageState.selection.isSelectionMode; text: page.t("refresh_tooltip"); onClicked: pageState.loadDownloads() }
                 ToolButton {
-                    visible: !pageState.isSelectionMode
+                    visible: !pageState.selection.isSelectionMode
                     text: "\u22EE"
                     ToolTip.text: page.t("options_tooltip")
                     onClicked: optionsMenu.popup()
@@ -94,8 +96,8 @@ Page {
                         MenuItem { text: page.t("clear_failed"); onTriggered: pageState.clearFailed() }
                     }
                 }
-                ToolButton { visible: pageState.isSelectionMode; text: page.t("select_all_tooltip"); onClicked: pageState.selectAllItems() }
-                ToolButton { visible: pageState.isSelectionMode; text: page.t("deselect_all_tooltip"); onClicked: pageState.deselectAllItems() }
+                ToolButton { visible: pageState.selection.isSelectionMode; text: page.t("select_all_tooltip"); onClicked: pageState.selection.selectAllItems() }
+                ToolButton { visible: pageState.selection.isSelectionMode; text: page.t("deselect_all_tooltip"); onClicked: pageState.selection.deselectAllItems() }
             }
             TabBar {
                 id: tabBar
@@ -143,21 +145,21 @@ Page {
             id: inlinePlayerBox
             objectName: "inlinePlayerBox"
             Layout.fillWidth: true
-            visible: pageState.isVideoPlaying
-            readonly property size shown: pageState.inlinePlayerSize(inlinePlayerBox.width, page.availableHeight * 0.45,
-                                                                     pageState.videoControlsController ? pageState.videoControlsController.aspectRatio : 0)
+            visible: pageState.player.isVideoPlaying
+            readonly property size shown: pageState.player.inlinePlayerSize(inlinePlayerBox.width, page.availableHeight * 0.45,
+                                                                     pageState.player.videoControlsController ? pageState.player.videoControlsController.aspectRatio : 0)
             Layout.preferredHeight: visible ? inlinePlayerBox.shown.height : 0
             Loader {
                 objectName: "inlinePlayerLoader"
                 anchors.centerIn: parent
                 width: inlinePlayerBox.shown.width
                 height: inlinePlayerBox.shown.height
-                active: pageState.isVideoPlaying
+                active: pageState.player.isVideoPlaying
                 source: "qrc:/Corvane/Video/qml/InlineVideoPlayer.qml"
                 onLoaded: {
-                    item.player = Qt.binding(() => pageState.videoController)
-                    item.controls = Qt.binding(() => pageState.videoControlsController)
-                    item.tryExternalPlayer.connect(() => pageState.openFile(pageState.playingFilePath))
+                    item.player = Qt.binding(() => pageState.player.videoController)
+                    item.controls = Qt.binding(() => pageState.player.videoControlsController)
+                    item.tryExternalPlayer.connect(() => pageState.opener.openFile(pageState.player.playingFilePath))
                 }
             }
         }
@@ -181,8 +183,8 @@ Page {
         anchors.bottom: parent.bottom
         anchors.margins: 16
         spacing: 8
-        visible: pageState.isSelectionMode && pageState.selectedItems.length > 0
-        RoundButton { visible: pageState.currentTabIndex === 1; text: page.t("share_action"); onClicked: pageState.shareSelectedItems() }
+        visible: pageState.selection.isSelectionMode && pageState.selection.selectedItems.length > 0
+        RoundButton { visible: pageState.currentTabIndex === 1; text: page.t("share_action"); onClicked: pageState.selection.shareSelectedItems() }
         RoundButton { text: page.t("delete_action"); onClicked: confirmDeleteMany.open() }
     }
 
@@ -194,11 +196,11 @@ Page {
         property string path
         function openFor(k, n, p) {
             key = k; name = n; path = p
-            pageState.probeMediaInfo(p)
+            pageState.facts.probeMediaInfo(p)
             popup()
         }
-        MenuItem { text: page.t("open_action"); onTriggered: pageState.openFile(actionSheet.path) }
-        MenuItem { text: page.t("share_action"); onTriggered: pageState.shareFile(actionSheet.path) }
+        MenuItem { text: page.t("open_action"); onTriggered: pageState.opener.openFile(actionSheet.path) }
+        MenuItem { text: page.t("share_action"); onTriggered: pageState.sharing.shareFile(actionSheet.path) }
         MenuItem { text: Catalog.text("download1", "rename_action"); onTriggered: renameDialog.forPath(actionSheet.path, actionSheet.name) }
         MenuItem { text: page.t("options_tooltip"); onTriggered: factsDialog.show(actionSheet.path) }
         MenuItem { text: page.t("delete_action"); onTriggered: confirmDelete.ask(actionSheet.key, actionSheet.name, true) }
@@ -210,7 +212,7 @@ Page {
         pageState: pageState
         property string path
         function forPath(p, name) { path = p; openFor(name) }
-        onRenamed: name => pageState.renameFile(path, name)
+        onRenamed: name => pageState.renamer.renameFile(path, name)
     }
 
     Dialog {
@@ -239,24 +241,24 @@ Page {
 
     Dialog {
         id: confirmDeleteMany
-        readonly property string files: pageState.selectedItems.length === 1 ? page.t("file_singular") : page.t("file_plural")
+        readonly property string files: pageState.selection.selectedItems.length === 1 ? page.t("file_singular") : page.t("file_plural")
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
         Overlay.modal: Rectangle { color: ScreenTheme.colors.scrim }
         focus: true
-        title: page.t("delete_multiple_title", {count: pageState.selectedItems.length, files: files})
+        title: page.t("delete_multiple_title", {count: pageState.selection.selectedItems.length, files: files})
         Label { text: page.t("delete_multiple_message", {files: confirmDeleteMany.files}) }
         footer: DialogButtonBox {
             DialogButton { text: page.t("cancel_button"); DialogButtonBox.buttonRole: DialogButtonBox.RejectRole }
             DialogButton { text: page.t("delete_button"); DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole }
         }
-        onAccepted: pageState.deleteSelectedItems()
+        onAccepted: pageState.selection.deleteSelectedItems()
     }
 
     Dialog {
         id: factsDialog
-        function show(p) { title = p.substring(p.lastIndexOf("/") + 1); factsText.text = pageState.factsLine(p, true); open() }
+        function show(p) { title = p.substring(p.lastIndexOf("/") + 1); factsText.text = pageState.facts.factsLine(p, true); open() }
         anchors.centerIn: parent
         width: Math.min(page.width - 32, 420)
         modal: true
@@ -277,8 +279,8 @@ Page {
         focus: true
         Label { text: page.t("open_file_message") }
         footer: DialogButtonBox {
-            DialogButton { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.playMedia(openChoice.path) } }
-            DialogButton { text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.openWithSystem(openChoice.path, false) } }
+            DialogButton { text: page.t("play_in_app"); onClicked: { openChoice.close(); pageState.opener.playMedia(openChoice.path) } }
+            DialogButton { text: page.t("open_external_app"); onClicked: { openChoice.close(); pageState.opener.openWithSystem(openChoice.path, false) } }
         }
     }
 
@@ -296,7 +298,7 @@ Page {
         title: page.t("open_file_message")
         Label { id: runText; textFormat: Text.PlainText }
         standardButtons: Dialog.Cancel | Dialog.Open
-        onAccepted: pageState.openWithSystem(path, true)
+        onAccepted: pageState.opener.openWithSystem(path, true)
     }
 
     Dialog {
@@ -318,13 +320,13 @@ Page {
             DialogButton {
                 visible: textChoice.savedPage
                 text: Catalog.text("link_storage", "open_in_browser")
-                onClicked: { textChoice.close(); page.browserPageRequested(pageState.fileUrl(textChoice.path)) }
+                onClicked: { textChoice.close(); page.browserPageRequested(pageState.opener.fileUrl(textChoice.path)) }
             }
             DialogButton {
                 text: page.t(textChoice.savedPage ? "open_preview_text" : "open_preview")
                 onClicked: { textChoice.close(); preview.show(textChoice.path) }
             }
-            DialogButton { text: page.t("open_external_app_short"); onClicked: { textChoice.close(); pageState.openWithSystem(textChoice.path, false) } }
+            DialogButton { text: page.t("open_external_app_short"); onClicked: { textChoice.close(); pageState.opener.openWithSystem(textChoice.path, false) } }
         }
     }
 
@@ -333,7 +335,7 @@ Page {
         edge: Qt.BottomEdge
         height: page.height * 0.85
         width: page.width
-        function show(p) { previewTitle.text = p.substring(p.lastIndexOf("/") + 1); previewBody.text = pageState.previewText(p); open() }
+        function show(p) { previewTitle.text = p.substring(p.lastIndexOf("/") + 1); previewBody.text = pageState.opener.previewText(p); open() }
         ColumnLayout {
             anchors.fill: parent
             anchors.margins: 16

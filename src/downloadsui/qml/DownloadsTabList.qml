@@ -39,22 +39,22 @@ ListView {
         Keys.onUpPressed: list.moveCurrent(-1)
         Keys.onDownPressed: list.moveCurrent(1)
         onPressed: list.currentIndex = index
-        selectionMode: list.pageState.isSelectionMode
-        onToggled: list.pageState.toggleItemSelection(key)
-        onLongPressed: list.pageState.toggleItemSelection(key)
+        selectionMode: list.pageState.selection.isSelectionMode
+        onToggled: list.pageState.selection.toggleItemSelection(key)
+        onLongPressed: list.pageState.selection.toggleItemSelection(key)
         onExpandRequested: {
             // A tap opens a finished file; other rows act through their own buttons.
             if (tab !== 1 || !hasFile)
                 return
             // A file that opens a full-screen player brings the list back to this offset.
             list.pageState.saveScrollPosition(list.contentY)
-            list.pageState.selectDownload(key)
+            list.pageState.opened.selectDownload(key)
         }
         onActionsRequested: list.actionsRequested(key, name, path)
-        onPauseRequested: list.pageState.pauseTask(taskId)
-        onResumeRequested: list.pageState.resumeTask(taskId)
-        onCancelRequested: list.pageState.cancelTask(taskId)
-        onRetryRequested: list.pageState.retryTask(taskId)
+        onPauseRequested: list.pageState.tasks.pauseTask(taskId)
+        onResumeRequested: list.pageState.tasks.resumeTask(taskId)
+        onCancelRequested: list.pageState.tasks.cancelTask(taskId)
+        onRetryRequested: list.pageState.tasks.retryTask(taskId)
     }
     Label {
         anchors.centerIn: parent

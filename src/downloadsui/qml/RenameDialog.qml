@@ -17,15 +17,15 @@ Dialog {
     signal renamed(string name)
 
     function openFor(fileName) {
-        initialName = pageState.baseName(fileName)
-        extension = pageState.extension(fileName)
+        initialName = pageState.renamer.baseName(fileName)
+        extension = pageState.renamer.extension(fileName)
         errorText = ""
         field.text = initialName
         open()
         field.forceActiveFocus()
     }
     function validate() {
-        errorText = pageState.validateRename(field.text, initialName)
+        errorText = pageState.renamer.validateRename(field.text, initialName)
         if (errorText.length === 0) {
             renamed(field.text.trim())
             close()

@@ -85,7 +85,7 @@ Item {
             }
             RoundButton {
                 objectName: "addTabButton"
-                visible: overview.openGroupId === "" && !overview.selectionMode
+                visible: overview.openGroupId === "" && !overview.selection.selectionMode
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 width: 40
@@ -101,13 +101,13 @@ Item {
             }
             RoundButton {
                 objectName: "selectionCloseButton"
-                visible: overview.selectionMode && overview.openGroupId === ""
+                visible: overview.selection.selectionMode && overview.openGroupId === ""
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
                 Accessible.name: view.t("tabs_cancel")
                 contentItem: GlyphIcon { glyph: PlatformGlyphs.close; size: 22; color: view.titleColor }
-                onClicked: overview.exitSelectionMode()
+                onClicked: overview.selection.exitSelectionMode()
             }
 
             // Centre.
@@ -123,9 +123,9 @@ Item {
             }
             Text {
                 objectName: "selectionTitle"
-                visible: overview.selectionMode && overview.openGroupId === ""
+                visible: overview.selection.selectionMode && overview.openGroupId === ""
                 anchors.centerIn: parent
-                text: overview.selectedCount >= 0 ? overview.selectionTitle() : ""
+                text: overview.selection.selectedCount >= 0 ? overview.selection.selectionTitle() : ""
                 font.pixelSize: 17
                 font.bold: true
                 color: view.titleColor
@@ -133,7 +133,7 @@ Item {
             Rectangle {
                 id: dualPill
                 objectName: "dualPill"
-                visible: overview.openGroupId === "" && !overview.selectionMode
+                visible: overview.openGroupId === "" && !overview.selection.selectionMode
                 anchors.centerIn: parent
                 width: 132
                 height: 36
@@ -186,19 +186,19 @@ Item {
             // Trailing control.
             Button {
                 objectName: "selectAllButton"
-                visible: overview.selectionMode && overview.openGroupId === ""
+                visible: overview.selection.selectionMode && overview.openGroupId === ""
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
-                text: overview.allTabsSelected ? view.t("tabs_deselect_all") : view.t("tabs_select_all")
+                text: overview.selection.allTabsSelected ? view.t("tabs_deselect_all") : view.t("tabs_select_all")
                 font.pixelSize: 13
                 font.bold: true
                 Material.foreground: view.withBackground ? ThemeColorService.onAccent : view.accent
-                onClicked: overview.toggleSelectAll()
+                onClicked: overview.selection.toggleSelectAll()
             }
             RoundButton {
                 objectName: "headerMoreButton"
-                visible: overview.openGroupId === "" && !overview.selectionMode
+                visible: overview.openGroupId === "" && !overview.selection.selectionMode
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
                 flat: true
@@ -348,7 +348,7 @@ Item {
             topMargin: 10
             bottomMargin: 100
             boundsBehavior: Flickable.DragAndOvershootBounds
-            interactive: overview.draggingIndex < 0
+            interactive: overview.drag.draggingIndex < 0
             readonly property int columns: overview.gridColumns
             cellWidth: (width - 36) / columns
             cellHeight: (cellWidth - 12) / 0.86 + 12
@@ -368,7 +368,7 @@ Item {
                     enabled: holder.visible
                     readonly property var cell: holder.visible ? slot.modelData : ({})
                     readonly property int position: holder.cell.index === undefined ? -1 : holder.cell.index
-                    readonly property bool dragged: overview.draggingIndex === holder.position
+                    readonly property bool dragged: overview.drag.draggingIndex === holder.position
 
                     ChromeTabCard {
                         id: cardItem
@@ -376,7 +376,7 @@ Item {
                         cell: holder.cell
                         dark: view.dark
                         glass: view.withBackground
-                        selectionMode: overview.selectionMode
+                        selectionMode: overview.selection.selectionMode
                         accent: view.accent
                         titleColor: view.titleColor
                         mutedColor: view.mutedColor
@@ -401,10 +401,10 @@ Item {
                             if (dragger.active) {
                                 const at = holder.mapToItem(view, dragger.centroid.pressPosition.x, dragger.centroid.pressPosition.y)
                                 feedback.begin(holder.cell, dragger.centroid.pressPosition, at)
-                                overview.startDrag(holder.position)
+                                overview.drag.startDrag(holder.position)
                             } else {
                                 feedback.finish()
-                                overview.endDrag()
+                                overview.drag.endDrag()
                             }
                         }
                         onCentroidChanged: {
@@ -575,7 +575,7 @@ Item {
         property var cell: ({})
         property int draggedIndex: -1
         property point grab: Qt.point(0, 0)
-        visible: overview.draggingIndex >= 0
+        visible: overview.drag.draggingIndex >= 0
         width: 178
         height: 52
         radius: 16
@@ -646,7 +646,7 @@ Item {
     Rectangle {
         id: removeZone
         objectName: "removeFromGroupZone"
-        visible: overview.draggingIndex >= 0 && overview.draggingFromGroup
+        visible: overview.drag.draggingIndex >= 0 && overview.drag.draggingFromGroup
         readonly property bool hovered: zoneDrop.containsDrag
         readonly property color tone: removeZone.hovered ? ThemeColorService.textOn(ThemeColorService.destructive)
                                                          : ThemeColorService.readableOn(ThemeColorService.destructive, view.theme.elevated)
@@ -687,7 +687,7 @@ Item {
     AbstractButton {
         id: newTabButton
         objectName: "overviewNewTabButton"
-        visible: !overview.selectionMode || overview.openGroupId !== ""
+        visible: !overview.selection.selectionMode || overview.openGroupId !== ""
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
@@ -713,7 +713,7 @@ Item {
     Rectangle {
         id: selectionBar
         objectName: "selectionActionBar"
-        visible: overview.selectionMode && overview.openGroupId === ""
+        visible: overview.selection.selectionMode && overview.openGroupId === ""
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 14
@@ -723,23 +723,23 @@ Item {
         color: view.theme.elevated
         border.width: 1
         border.color: view.theme.outline
-        readonly property bool anySelected: overview.selectedCount > 0
+        readonly property bool anySelected: overview.selection.selectedCount > 0
         Row {
             anchors.fill: parent
             Repeater {
                 model: [
                     {name: "share", glyph: "ios_share", label: view.t("tabs_share_tabs"), bulk: true},
                     {name: "bookmark", glyph: "bookmark_add", label: view.t("tabs_bookmark_tabs"), bulk: true},
-                    {name: "pin", glyph: "push_pin", label: overview.selectedTabsArePinned ? view.t("tabs_unpin_tabs") : view.t("tabs_pin_tabs"), bulk: true},
-                    {name: "group", glyph: overview.selectedTabsCanUngroup ? "grid_off" : "create_new_folder",
-                     label: overview.selectedTabsCanUngroup ? view.t("tabs_ungroup") : view.t("tabs_group_tabs"), bulk: true},
+                    {name: "pin", glyph: "push_pin", label: overview.selection.selectedTabsArePinned ? view.t("tabs_unpin_tabs") : view.t("tabs_pin_tabs"), bulk: true},
+                    {name: "group", glyph: overview.selection.selectedTabsCanUngroup ? "grid_off" : "create_new_folder",
+                     label: overview.selection.selectedTabsCanUngroup ? view.t("tabs_ungroup") : view.t("tabs_group_tabs"), bulk: true},
                     {name: "close", glyph: "close", label: view.t("tabs_close_selected"), bulk: false}
                 ]
                 delegate: Item {
                     id: action
                     required property var modelData
                     objectName: "bulk_" + action.modelData.name
-                    readonly property bool on: action.modelData.bulk ? overview.bulkActionsEnabled : selectionBar.anySelected
+                    readonly property bool on: action.modelData.bulk ? overview.selection.bulkActionsEnabled : selectionBar.anySelected
                     width: selectionBar.width / 5
                     height: selectionBar.height
                     enabled: action.on
@@ -771,10 +771,10 @@ Item {
                             case "bookmark": overview.bookmarkSelectedTabs(); break
                             case "pin": overview.togglePinSelectedTabs(); break
                             case "group":
-                                if (overview.selectedTabsCanUngroup)
+                                if (overview.selection.selectedTabsCanUngroup)
                                     overview.ungroupSelectedTabs()
                                 else
-                                    createDialog.showFor(overview.createDialogMembers(overview.selectedPositions()))
+                                    createDialog.showFor(overview.createDialogMembers(overview.selection.selectedPositions()))
                                 break
                             case "close": overview.closeSelectedTabs(); break
                             }
@@ -788,7 +788,7 @@ Item {
     Rectangle {
         id: toast
         objectName: "undoToast"
-        readonly property bool shown: overview.undoMessage !== "" && overview.draggingIndex < 0
+        readonly property bool shown: overview.undo.undoMessage !== "" && overview.drag.draggingIndex < 0
         anchors.horizontalCenter: parent.horizontalCenter
         y: parent.height - 16 - 58 - 12 - height + (toast.shown ? 0 : height * 1.4)
         width: Math.min(460, view.width - 32)
@@ -806,7 +806,7 @@ Item {
             anchors.right: undoWord.left
             anchors.rightMargin: 12
             anchors.verticalCenter: parent.verticalCenter
-            text: overview.undoMessage
+            text: overview.undo.undoMessage
             elide: Text.ElideRight
             color: ThemeColorService.textOn(view.theme.snackbar)
             font.pixelSize: 14
@@ -821,7 +821,7 @@ Item {
             font.pixelSize: 14
             font.bold: true
             color: ThemeColorService.readableOn(view.accent, view.theme.snackbar)
-            TapHandler { onTapped: overview.runUndo() }
+            TapHandler { onTapped: overview.undo.runUndo() }
         }
     }
 
@@ -1158,5 +1158,5 @@ Item {
         onAccepted: overview.renameGroup(renameDialog.groupId, renameField.text)
     }
 
-    Component.onDestruction: overview.dismissUndo()
+    Component.onDestruction: overview.undo.dismissUndo()
 }
