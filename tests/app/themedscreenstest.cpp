@@ -3917,6 +3917,7 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView_data()
     // instead of stopping at every row, and no row the list has not made is passed by.
     listRow("many finished downloads", u"downloadsFinished:many"_s, {u"downloadRow"_s, u"downloadRowActions"_s, u"searchField"_s});
     listRow("gallery", u"gallery"_s, {u"chip_all"_s, u"chip_audio"_s, u"galleryTile"_s});
+    listRow("many in the gallery", u"gallery:many"_s, {u"chip_all"_s, u"chip_audio"_s, u"galleryTile"_s});
     listRow("audio library", u"audioLibrary"_s, {u"sourcePill0"_s, u"sourcePill2"_s, u"libraryFileTile"_s, u"tileMenuButton"_s, u"navItem0"_s, u"navItem3"_s});
     listRow("audio playlists", u"audioLibrary:2:0"_s, {u"addFromLinkRow"_s, u"navItem2"_s});
     listRow("extensions", u"extensions"_s, {u"extensionsDiscover"_s, u"extensionCard"_s});
@@ -4069,21 +4070,22 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     if (!many)
         return;
     // In the long list Down and Up move the keyboard from row to row, each in sight, and back.
+    const QString rowName = screen == "gallery"_L1 ? u"galleryTile"_s : u"downloadRow"_s;
     QQuickItem *row = nullptr;
     for (int presses = 0; presses < 40 && !row; ++presses) {
         QTest::keyClick(m_window.get(), Qt::Key_Tab);
-        if (QQuickItem *item = m_window->activeFocusItem(); item && item->objectName() == "downloadRow"_L1)
+        if (QQuickItem *item = m_window->activeFocusItem(); item && item->objectName() == rowName)
             row = item;
     }
     QVERIFY(row);
     const QString start = row->property("name").toString();
     QQuickItem *list = row->parentItem() ? row->parentItem()->parentItem() : nullptr;
-    QVERIFY(list && list->inherits("QQuickListView"));
+    QVERIFY(list && list->inherits("QQuickItemView"));
     const auto onRow = [&](int steps, Qt::Key key) -> QQuickItem * {
         for (int step = 0; step < steps; ++step)
             QTest::keyClick(m_window.get(), key);
         QQuickItem *item = m_window->activeFocusItem();
-        return item && item->objectName() == "downloadRow"_L1 && (sceneBox(list) & sceneBox(item)) == sceneBox(item) ? item : nullptr;
+        return item && item->objectName() == rowName && (sceneBox(list) & sceneBox(item)) == sceneBox(item) ? item : nullptr;
     };
     QQuickItem *below = onRow(30, Qt::Key_Down);
     QVERIFY2(below, qPrintable(nameOf(m_window->activeFocusItem())));
