@@ -5,7 +5,8 @@ import QtQuick
 // current tile, however many tiles it has (a tile scrolled away, which the grid has not made, is
 // still reached), and the arrows move between the tiles, in the reading direction of the language.
 // A tile is a stop only while it is current: bind its focus policy to GridView.isCurrentItem and
-// hand its arrow keys to keyMoved().
+// hand its arrow keys to keyMoved(). A tile whose stop is an item inside it names that item as its
+// keyStop.
 GridView {
     id: grid
 
@@ -16,10 +17,16 @@ GridView {
         const next = Math.max(0, Math.min(grid.count - 1, grid.currentIndex + step))
         if (next === grid.currentIndex)
             return
-        grid.currentIndex = next
+        // The keyboard moves before the stop does (an item cannot stop being a stop while it holds
+        // the keyboard), and again after it, as the view hands its focus to its current item.
         grid.positionViewAtIndex(next, GridView.Contain)
-        if (grid.currentItem)
-            grid.currentItem.forceActiveFocus(Qt.TabFocusReason)
+        const tile = grid.itemAtIndex(next)
+        const stop = tile ? (tile.keyStop ? tile.keyStop : tile) : null
+        if (stop)
+            stop.forceActiveFocus(Qt.TabFocusReason)
+        grid.currentIndex = next
+        if (stop)
+            stop.forceActiveFocus(Qt.TabFocusReason)
     }
 
     // Left and Right go back and on along a row as the language reads, Up and Down a row at a time.
