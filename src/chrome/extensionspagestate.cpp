@@ -474,10 +474,10 @@ void ExtensionsPageState::reloadEntry(const QString &id)
 QString ExtensionsPageState::formatBytes(qint64 count)
 {
     if (count < 1024)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), {{QStringLiteral("size"), QString::number(count)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), double(count));
     if (count < 1048576)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), {{QStringLiteral("size"), QString::number(double(count) / 1024.0, 'f', 1)}});
-    return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), {{QStringLiteral("size"), QString::number(double(count) / 1048576.0, 'f', 2)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), double(count) / 1024.0, 1);
+    return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), double(count) / 1048576.0, 2);
 }
 
 QString ExtensionsPageState::shortenUrl(const QString &text)

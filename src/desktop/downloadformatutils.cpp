@@ -135,7 +135,7 @@ QString DownloadFormatUtils::qualityLabel(const QVariantMap &format, int quality
         return own;
     if (audioMode) {
         if (const int rate = bitrate(format))
-            return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_kbps"), {{QStringLiteral("rate"), QString::number(rate)}});
+            return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_kbps"), rate);
         return i18n::FloatingStrings::get(QStringLiteral("fqd_btn_audio"));
     }
     if (qualityNum > 0)

@@ -1,6 +1,7 @@
 #include "downloads/downloadtask.h"
 
 #include "downloads/failures.h"
+#include "i18n/applocale.h"
 #include "i18n/downloadpagestrings.h"
 
 namespace corvane::downloads {
@@ -28,8 +29,8 @@ std::optional<DownloadStatus> statusFromName(const QString &name)
 QString DownloadTask::fmtSpeed(double kbPerSecond)
 {
     if (kbPerSecond >= 1024)
-        return QString::number(kbPerSecond / 1024, 'f', 1) + QStringLiteral(" MB/s");
-    return QString::number(kbPerSecond, 'f', 0) + QStringLiteral(" KB/s");
+        return i18n::decimalText(kbPerSecond / 1024, 1, i18n::currentLocale()) + QStringLiteral(" MB/s");
+    return i18n::decimalText(kbPerSecond, 0, i18n::currentLocale()) + QStringLiteral(" KB/s");
 }
 
 QString DownloadTask::errorText() const

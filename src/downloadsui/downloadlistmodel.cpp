@@ -1,6 +1,7 @@
 #include "downloadsui/downloadlistmodel.h"
 
 #include "downloads/downloadtask.h"
+#include "i18n/applocale.h"
 #include "platform/labeltext.h"
 #include "storage/filenaming.h"
 
@@ -35,8 +36,8 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
     case IsPausedRole:
         return r.isPaused;
     case SpeedTextRole:
-        return r.speed > 0 ? (r.speed >= 1024 ? QString::number(r.speed / 1024.0, 'f', 1) + QStringLiteral(" MB/s")
-                                              : QString::number(r.speed, 'f', 1) + QStringLiteral(" KB/s"))
+        return r.speed > 0 ? (r.speed >= 1024 ? i18n::decimalText(r.speed / 1024.0, 1, i18n::currentLocale()) + QStringLiteral(" MB/s")
+                                              : i18n::decimalText(r.speed, 1, i18n::currentLocale()) + QStringLiteral(" KB/s"))
                            : QString();
     case SegmentedRole:
         return r.segmented;

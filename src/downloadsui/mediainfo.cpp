@@ -47,12 +47,12 @@ Kind kindOf(const QString &path)
 QString size(qint64 bytes)
 {
     if (bytes >= 1073741824)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_gb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1073741824.0, 'f', 2)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_gb"), double(bytes) / 1073741824.0, 2);
     if (bytes >= 1048576)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1048576.0, 'f', 1)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), double(bytes) / 1048576.0, 1);
     if (bytes >= 1024)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1024.0, 'f', 0)}});
-    return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), {{QStringLiteral("size"), QString::number(bytes)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), double(bytes) / 1024.0);
+    return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), double(bytes));
 }
 
 QString duration(qint64 seconds)
@@ -120,7 +120,7 @@ MediaFacts build(const QString &path, qint64 bytes, int width, int height, qint6
         facts.insert(QStringLiteral("duration"), duration(seconds));
         const qint64 kbps = bitrateKbps(std::max<qint64>(bytes, 0), seconds);
         if (kbps > 0) {
-            facts.insert(QStringLiteral("bitrate"), i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_about_kbps"), {{QStringLiteral("rate"), QString::number(kbps)}}));
+            facts.insert(QStringLiteral("bitrate"), i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_about_kbps"), double(kbps)));
             if (kind == Kind::Audio) {
                 const QString quality = audioQuality(kbps);
                 if (!quality.isEmpty())

@@ -111,12 +111,12 @@ qint64 StorageManagerPageState::walkSize(const QString &path)
 QString StorageManagerPageState::human(qint64 bytes)
 {
     if (bytes < 1024)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), {{QStringLiteral("size"), QString::number(bytes)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), double(bytes));
     if (bytes < 1024 * 1024)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1024.0, 'f', 1)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), double(bytes) / 1024.0, 1);
     if (bytes < 1024LL * 1024 * 1024)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), {{QStringLiteral("size"), QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1)}});
-    return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_gb"), {{QStringLiteral("size"), QString::number(double(bytes) / (1024.0 * 1024.0 * 1024.0), 'f', 2)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), double(bytes) / (1024.0 * 1024.0), 1);
+    return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_gb"), double(bytes) / (1024.0 * 1024.0 * 1024.0), 2);
 }
 
 QString StorageManagerPageState::labelKeyFor(Category category)

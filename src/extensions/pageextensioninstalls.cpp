@@ -557,10 +557,10 @@ QString PageExtensionInstalls::fmtBytes(qint64 bytes)
     if (bytes < 1)
         return {};
     if (bytes < 1024)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), {{QStringLiteral("size"), QString::number(bytes)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_bytes"), double(bytes));
     if (bytes >= 1048576)
-        return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1048576.0, 'f', 1)}});
-    return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), {{QStringLiteral("size"), QString::number(double(bytes) / 1024.0, 'f', 0)}});
+        return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_mb"), double(bytes) / 1048576.0, 1);
+    return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_kb"), double(bytes) / 1024.0);
 }
 
 std::optional<QString> PageExtensionInstalls::unsupportedStoreExtension(const QString &id, const QString &name)

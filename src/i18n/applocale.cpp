@@ -270,6 +270,13 @@ QString percentText(int percent, const AppLocale &locale)
     return QString(reinterpret_cast<const QChar *>(out.getBuffer()), out.length());
 }
 
+QString decimalText(double value, int decimals, const AppLocale &locale)
+{
+    QLocale numbers = formattingLocale(locale);
+    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
+    return numbers.toString(value, 'f', decimals);
+}
+
 QString longDateText(const QDate &date, const AppLocale &locale)
 {
     const QLocale qlocale = formattingLocale(locale);

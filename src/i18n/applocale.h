@@ -67,6 +67,9 @@ QString longDateText(const QDate &date, const AppLocale &locale);
 // A whole percentage written as the interface language writes it, sign, spacing and digits
 // included: "75%", "75 %", "%75", "٧٥٪؜".
 QString percentText(int percent, const AppLocale &locale);
+// A number with `decimals` places as the interface language writes it before a unit: its own digits
+// and decimal sign, without group separators ("1.5", "1,5", "١٫٥"; 1023 stays one group).
+QString decimalText(double value, int decimals, const AppLocale &locale);
 
 // The device's interface language, read from the environment as the platform reports it.
 AppLocale deviceLocale();

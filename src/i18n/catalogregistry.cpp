@@ -1,6 +1,7 @@
 #include "i18n/catalogregistry.h"
 
 #include "i18n/accountstrings.h"
+#include "i18n/applocale.h"
 #include "i18n/browserwindowstrings.h"
 #include "i18n/downloadpagestrings.h"
 #include "i18n/downloadstrings.h"
@@ -86,6 +87,12 @@ QString catalogText(const QString &catalog, const QString &key, const Params &pa
 {
     const auto it = registry().constFind(catalog);
     return it == registry().constEnd() ? fillPlaceholders(key, params) : (*it)(key, params);
+}
+
+QString unitText(const QString &catalog, const QString &key, double value, int decimals)
+{
+    const QString number = decimalText(value, decimals, currentLocale());
+    return catalogText(catalog, key, {{QStringLiteral("size"), number}, {QStringLiteral("rate"), number}});
 }
 
 } // namespace corvane::i18n

@@ -8,6 +8,10 @@ namespace corvane::i18n {
 // singleton; C++ callers use the catalog classes directly.
 QString catalogText(const QString &catalog, const QString &key, const Params &params = {});
 bool hasCatalog(const QString &catalog);
+// A unit key ("downloads"/"unit_mb", "audio_player_chrome"/"size_kb" ...) with its number written as
+// the app's language writes it: "1.5 MB", "1,5 MB", "‏١٫٥ ميغابايت". The key's one placeholder, {size}
+// or {rate}, takes the number; every size, rate and bitrate shown before a unit goes through here.
+QString unitText(const QString &catalog, const QString &key, double value, int decimals = 0);
 
 // fillPlaceholders for a language given by its app locale code ("de", "pt_BR"); the two-argument
 // form uses the app's language. A placeholder with plural forms, "{n|one:# file|other:# files}",

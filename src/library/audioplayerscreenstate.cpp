@@ -704,10 +704,10 @@ QString AudioPlayerScreenState::subjectName(const QString &path)
 
 QString AudioPlayerScreenState::sizeText(qint64 bytes)
 {
-    QLocale numbers = i18n::formattingLocale(i18n::currentLocale());
-    numbers.setNumberOptions(QLocale::OmitGroupSeparator);
-    const bool mb = bytes > 1048576;
-    return i18n::catalogText(QStringLiteral("audio_player_chrome"), mb ? QStringLiteral("size_mb") : QStringLiteral("size_kb"), {{QStringLiteral("size"), mb ? numbers.toString(double(bytes) / 1048576.0, 'f', 2) : numbers.toString(double(bytes) / 1024.0, 'f', 1)}});
+    const QString catalog = QStringLiteral("audio_player_chrome");
+    if (bytes > 1048576)
+        return i18n::unitText(catalog, QStringLiteral("size_mb"), double(bytes) / 1048576.0, 2);
+    return i18n::unitText(catalog, QStringLiteral("size_kb"), double(bytes) / 1024.0, 1);
 }
 
 QString AudioPlayerScreenState::fileInfoText(const QString &path)

@@ -93,7 +93,7 @@ QString QuickDownloadQualities::formatQualityLabel(const QVariant &value)
             return m.captured(1) + u'p';
     if (t.contains(u"kb/s"))
         if (const auto m = digits.match(t); m.hasMatch())
-            return i18n::catalogText(QStringLiteral("downloads"), QStringLiteral("unit_kbps"), {{QStringLiteral("rate"), m.captured()}});
+            return i18n::unitText(QStringLiteral("downloads"), QStringLiteral("unit_kbps"), m.captured().toDouble());
     if (t.contains(u"mp4"))
         return t;
     const auto audio = [](const QString &format) { return i18n::catalogText(QStringLiteral("quick_download"), QStringLiteral("format_audio"), {{QStringLiteral("format"), format}}); };

@@ -542,6 +542,8 @@ private:
     // The downloads and files a row of the contrast table made, taken away after it.
     QStringList m_rowTasks;
     QStringList m_rowFiles;
+    // How many links the saved links screen opens with.
+    int m_savedLinks = 1;
 };
 
 void ThemedScreensTest::initTestCase()
@@ -1725,12 +1727,14 @@ void ThemedScreensTest::openScreen(const QString &screen, const QString &picture
         QTRY_VERIFY_WITH_TIMEOUT((sheet = mainNav->findChild<QObject *>(screen)) && sheet->property("opened").toBool(), 10000);
         scanned = popupItemOf(sheet);
     } else if (screen == "savedLinks"_L1) {
-        // A link of a site with no colour of its own: its card takes the accent.
-        m_prefs->setString(downloadsui::LinkStorageService::prefsKey,
-                           uR"([{"id":"1","url":"http://127.0.0.1:9/saved","title":"Saved page","createdAt":"2024-01-01T00:00:00.000","updatedAt":"2024-01-01T00:00:00.000"}])"_s);
+        // A link of a site with no colour of its own: its card takes the accent (and as many more as the row asks).
+        QStringList links{uR"({"id":"1","url":"http://127.0.0.1:9/saved","title":"Saved page","createdAt":"2024-01-01T00:00:00.000","updatedAt":"2024-01-01T00:00:00.000"})"_s};
+        for (int link = 2; link <= m_savedLinks; ++link)
+            links << uR"({"id":"%1","url":"http://127.0.0.1:9/saved/%1","title":"Saved page %1","createdAt":"2024-01-01T00:00:00.000","updatedAt":"2024-01-01T00:00:00.000"})"_s.arg(link);
+        m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u'[' + links.join(u',') + u']');
         scanned = pushScreen(QUrl(u"qrc:/Corvane/Downloadsui/qml/LinkStoragePage.qml"_s), {}, u"linkStoragePage"_s);
         QVERIFY(scanned);
-        QTRY_VERIFY(itemNamed(u"linkList"_s) && itemNamed(u"linkList"_s)->property("count").toInt() == 1);
+        QTRY_VERIFY(itemNamed(u"linkList"_s) && itemNamed(u"linkList"_s)->property("count").toInt() == m_savedLinks);
     } else if (const auto own = ownScreens().constFind(screen); own != ownScreens().cend()) {
         scanned = pushScreen(QUrl(own->first), {}, own->second);
     } else if (screen == "downloadQuestion"_L1) {
@@ -3920,11 +3924,13 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView_data()
     // instead of stopping at every row, and no row the list has not made is passed by.
     listRow("many finished downloads", u"downloadsFinished:many"_s, {u"downloadRow"_s, u"downloadRowActions"_s, u"searchField"_s});
     listRow("gallery", u"gallery"_s, {u"chip_all"_s, u"chip_audio"_s, u"galleryTile"_s});
+    listRow("many in the gallery", u"gallery:many"_s, {u"chip_all"_s, u"chip_audio"_s, u"galleryTile"_s});
     listRow("audio library", u"audioLibrary"_s, {u"sourcePill0"_s, u"sourcePill2"_s, u"libraryFileTile"_s, u"tileMenuButton"_s, u"navItem0"_s, u"navItem3"_s});
     listRow("audio playlists", u"audioLibrary:2:0"_s, {u"addFromLinkRow"_s, u"navItem2"_s});
     listRow("extensions", u"extensions"_s, {u"extensionsDiscover"_s, u"extensionCard"_s});
     listRow("bookmark picker", u"bookmarkPicker"_s, {u"bookmarkRow_0"_s});
     listRow("saved links", u"savedLinks"_s, {u"linkCard"_s, u"linkMenuButton"_s});
+    listRow("many saved links", u"savedLinks:many"_s, {u"linkCard"_s, u"linkMenuButton"_s, u"addButton"_s});
     listRow("assistant servers", u"assistantServers"_s, {u"mcpAddServer"_s});
     listRow("quick downloader", u"quickDownload"_s, {u"quickDownloadMoreSites"_s, u"quickDownloadPaste"_s, u"modeVideo"_s, u"modeAudio"_s});
 }
@@ -3977,7 +3983,15 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
         for (const QString &id : std::as_const(more))
             m_queue->removeTask(id);
     });
-    for (int clip = 0; many && clip < 120; ++clip) {
+    // Links saved over the years.
+    const auto fewerLinks = qScopeGuard([this, screen] {
+        m_savedLinks = 1;
+        if (screen == "savedLinks"_L1)
+            m_prefs->setString(downloadsui::LinkStorageService::prefsKey, u"[]"_s);
+    });
+    if (many && screen == "savedLinks"_L1)
+        m_savedLinks = 150;
+    for (int clip = 0; many && screen != "savedLinks"_L1 && clip < 120; ++clip) {
         QFile file(m_storage->folderFor(storage::MediaType::Video) + u"/clip %1.mp4"_s.arg(clip));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write("video");
@@ -4072,21 +4086,31 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     if (!many)
         return;
     // In the long list Down and Up move the keyboard from row to row, each in sight, and back.
+    const QString rowName = screen == "gallery"_L1 ? u"galleryTile"_s : screen == "savedLinks"_L1 ? u"linkCard"_s
+                                                                                                  : u"downloadRow"_s;
+    // The row the keyboard is on: the focused item, or the row it is the stop of.
+    const auto rowOf = [&](QQuickItem *item) -> QQuickItem * {
+        for (QQuickItem *up = item; up; up = up->parentItem())
+            if (up->objectName() == rowName)
+                return up;
+        return nullptr;
+    };
     QQuickItem *row = nullptr;
     for (int presses = 0; presses < 40 && !row; ++presses) {
         QTest::keyClick(m_window.get(), Qt::Key_Tab);
-        if (QQuickItem *item = m_window->activeFocusItem(); item && item->objectName() == "downloadRow"_L1)
-            row = item;
+        if (QQuickItem *item = m_window->activeFocusItem(); item && item->objectName() != "linkMenuButton"_L1)
+            row = rowOf(item);
     }
     QVERIFY(row);
-    const QString start = row->property("name").toString();
+    const QString start = m_window->activeFocusItem()->property("name").toString();
     QQuickItem *list = row->parentItem() ? row->parentItem()->parentItem() : nullptr;
-    QVERIFY(list && list->inherits("QQuickListView"));
+    QVERIFY(list && list->inherits("QQuickItemView"));
     const auto onRow = [&](int steps, Qt::Key key) -> QQuickItem * {
         for (int step = 0; step < steps; ++step)
             QTest::keyClick(m_window.get(), key);
         QQuickItem *item = m_window->activeFocusItem();
-        return item && item->objectName() == "downloadRow"_L1 && (sceneBox(list) & sceneBox(item)) == sceneBox(item) ? item : nullptr;
+        QQuickItem *held = rowOf(item);
+        return held && (sceneBox(list) & sceneBox(held)) == sceneBox(held) ? item : nullptr;
     };
     QQuickItem *below = onRow(30, Qt::Key_Down);
     QVERIFY2(below, qPrintable(nameOf(m_window->activeFocusItem())));
@@ -4094,7 +4118,7 @@ void ThemedScreensTest::tabGoesRoundEveryControlInView()
     QVERIFY(list->property("contentY").toDouble() > 0);
     QQuickItem *above = onRow(30, Qt::Key_Up);
     QVERIFY2(above, qPrintable(nameOf(m_window->activeFocusItem())));
-    QCOMPARE(above->property("name").toString(), start);
+    QVERIFY2(above->property("name").toString() == start, qPrintable(nameOf(above) + u' ' + QString::fromUtf8(above->metaObject()->className()) + u' ' + above->property("name").toString()));
 }
 
 // The ring stays on the control Tab reached while what holds it moves: the browser menu scrolled

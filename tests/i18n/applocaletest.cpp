@@ -1,5 +1,7 @@
 #include "i18n/applocale.h"
+#include "i18n/catalogregistry.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 using namespace corvane::i18n;
@@ -20,6 +22,8 @@ private slots:
     void resolvesSupported();
     void datesReadAsTheLanguageWritesThem_data();
     void datesReadAsTheLanguageWritesThem();
+    void numbersBeforeUnits_data();
+    void numbersBeforeUnits();
 };
 
 // The registry's deprecated subtags, in any case, give their preferred values; other codes stay as
@@ -195,6 +199,38 @@ void AppLocaleTest::datesReadAsTheLanguageWritesThem()
     QFETCH(QString, code);
     QFETCH(QString, expected);
     QCOMPARE(longDateText(QDate(2026, 12, 5), appLocaleFromCode(code)), expected);
+}
+
+void AppLocaleTest::numbersBeforeUnits_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("number");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("English MB") << QStringLiteral("en") << QStringLiteral("unit_mb") << 1.5 << 1 << QStringLiteral("1.5") << QStringLiteral("1.5 MB");
+    QTest::addRow("German MB") << QStringLiteral("de") << QStringLiteral("unit_mb") << 1.5 << 1 << QStringLiteral("1,5") << QStringLiteral("1,5 MB");
+    QTest::addRow("German GB") << QStringLiteral("de") << QStringLiteral("unit_gb") << 1.25 << 2 << QStringLiteral("1,25") << QStringLiteral("1,25 GB");
+    QTest::addRow("German KB without groups") << QStringLiteral("de") << QStringLiteral("unit_kb") << 1023.0 << 0 << QStringLiteral("1023") << QStringLiteral("1023 KB");
+    QTest::addRow("German rate") << QStringLiteral("de") << QStringLiteral("unit_kbps") << 128.0 << 0 << QStringLiteral("128") << QStringLiteral("128 kbit/s");
+    // Arabic writes its own digits and decimal sign, as its percentages do.
+    QTest::addRow("Arabic MB") << QStringLiteral("ar") << QStringLiteral("unit_mb") << 1.5 << 1 << QStringLiteral("\u0661\u066b\u0665")
+                               << QStringLiteral("\u200f\u0661\u066b\u0665 \u0645\u064a\u063a\u0627\u0628\u0627\u064a\u062a");
+}
+
+void AppLocaleTest::numbersBeforeUnits()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, key);
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, number);
+    QFETCH(QString, expected);
+    QCOMPARE(decimalText(value, decimals, appLocaleFromCode(code)), number);
+    AppLocaleSource::instance().setLocale(appLocaleFromCode(code));
+    const auto english = qScopeGuard([] { AppLocaleSource::instance().setLocale(AppLocale(QStringLiteral("en"))); });
+    QCOMPARE(unitText(QStringLiteral("downloads"), key, value, decimals), expected);
 }
 
 QTEST_GUILESS_MAIN(AppLocaleTest)

@@ -22,6 +22,8 @@ private slots:
     void qualityChain_data();
     void qualityChain();
     void authCookie();
+    void platformSentencesReadWithAnySite_data();
+    void platformSentencesReadWithAnySite();
 };
 
 void DownloadPageStringsTest::downloadsChain_data()
@@ -227,9 +229,61 @@ void DownloadPageStringsTest::authCookie()
     QCOMPARE(AuthCookieStrings::platformDisplayForLocale(loc("zh"), s("twitter")), s("X"));
     const QString body = AuthCookieStrings::getForLocale(loc("en"), s("sign_in_required_body"), {{s("platform"), s("X")}});
     QVERIFY(!body.contains(s("{platform}")));
-    QCOMPARE(body.count(s("X content")) + body.count(s("open X")), 2);
+    QCOMPARE(body.count(s("on X")) + body.count(s("open X")), 2);
     QCOMPARE(AuthCookieStrings::getForLocale(loc("en"), s("no_{platform}"), {{s("platform"), s("X")}}), s("no_X"));
     QCOMPARE(AuthCookieStrings::getForLocale(loc("en"), s("sites_more_dialog_examples")).split(s(" · ")).size(), 40);
+}
+
+// A site without a name of its own is called "this site" in the sentences that name the site, so
+// each of them must read as well with that phrase as with a platform's name.
+void DownloadPageStringsTest::platformSentencesReadWithAnySite_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<QString>("expected");
+    QTest::addRow("en, not viewable") << s("en") << s("unsupported_signin_body") << s("reddit")
+                                      << s("This content on this site requires sign-in to view, so it can't be downloaded here.\n\n"
+                                           "Try a public post, reel, or video instead.");
+    QTest::addRow("en, not viewable, named") << s("en") << s("unsupported_signin_body") << s("youtube")
+                                             << s("This content on YouTube requires sign-in to view, so it can't be downloaded here.\n\n"
+                                                  "Try a public post, reel, or video instead.");
+    QTest::addRow("en, sign in first") << s("en") << s("sign_in_required_body") << s("reddit")
+                                       << s("This content on this site is private, a story, or follower-only — so we need you to sign in once. "
+                                            "Click below to open this site in the in-app browser. After you log in, come back and we'll save "
+                                            "your session and finish the download.");
+    QTest::addRow("de, not viewable") << s("de") << s("unsupported_signin_body") << s("reddit")
+                                      << s("Um diesen Inhalt anzusehen, ist eine Anmeldung für diese Website erforderlich, daher kann er hier "
+                                           "nicht heruntergeladen werden.\n\nVersuchen Sie stattdessen einen öffentlichen Beitrag, ein Reel oder ein Video.");
+    QTest::addRow("de, sign in first") << s("de") << s("sign_in_required_body") << s("reddit")
+                                       << s("Dieser Inhalt ist privat, eine Story oder nur für Follower sichtbar – deshalb müssen Sie sich einmal "
+                                            "für diese Website anmelden. Klicken Sie unten, um diese Website im In-App-Browser zu öffnen. Kehren "
+                                            "Sie nach der Anmeldung hierher zurück: Wir speichern Ihre Sitzung und schließen den Download ab.");
+    QTest::addRow("de, button") << s("de") << s("sign_in_button") << s("reddit") << s("Für diese Website anmelden");
+    QTest::addRow("de, button, named") << s("de") << s("sign_in_button") << s("tiktok") << s("Für TikTok anmelden");
+    QTest::addRow("de, signed out") << s("de") << s("cookies_cleared_toast") << s("reddit") << s("Sitzung für diese Website beendet");
+    QTest::addRow("de, done") << s("de") << s("sign_in_done_button") << s("reddit") << s("Fertig – ich habe mich für diese Website angemeldet");
+    QTest::addRow("ar, not viewable") << s("ar") << s("unsupported_signin_body") << s("reddit")
+                                      << s("يتطلب هذا المحتوى على هذا الموقع تسجيل الدخول لعرضه، لذا لا يمكن تنزيله هنا.\n\n"
+                                           "جرّب منشورًا عامًا أو مقطع Reel أو فيديو بدلًا منه.");
+    QTest::addRow("ar, button") << s("ar") << s("sign_in_button") << s("reddit") << s("تسجيل الدخول إلى هذا الموقع");
+    QTest::addRow("fr, not viewable") << s("fr") << s("unsupported_signin_body") << s("reddit")
+                                      << s("Ce contenu sur ce site nécessite une connexion pour être affiché : il ne peut donc pas être "
+                                           "téléchargé ici.\n\nEssayez plutôt une publication, un reel ou une vidéo publics.");
+    QTest::addRow("nl, not viewable") << s("nl") << s("unsupported_signin_body") << s("reddit")
+                                      << s("Voor deze content op deze site moet je inloggen om hem te bekijken, dus hij kan hier niet worden "
+                                           "gedownload.\n\nProbeer in plaats daarvan een openbaar bericht, een reel of een video.");
+}
+
+void DownloadPageStringsTest::platformSentencesReadWithAnySite()
+{
+    QFETCH(QString, code);
+    QFETCH(QString, key);
+    QFETCH(QString, platform);
+    QFETCH(QString, expected);
+    const AppLocale locale = appLocaleFromCode(code);
+    const QString name = AuthCookieStrings::platformDisplayForLocale(locale, platform);
+    QCOMPARE(AuthCookieStrings::getForLocale(locale, key, {{s("platform"), name}}), expected);
 }
 
 QTEST_GUILESS_MAIN(DownloadPageStringsTest)

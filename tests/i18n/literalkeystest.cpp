@@ -29,6 +29,7 @@ private slots:
     void englishLiteralFound_data();
     void englishLiteralFound();
     void viewsShowNoEnglishOfTheirOwn();
+    void numbersBeforeUnitsAreTheLanguages();
 };
 
 // The scanner's patterns are raw strings, which moc's tokenizer does not read.
@@ -111,13 +112,13 @@ QHash<QString, QString> catalogOfClass(const QString &registrySource)
     return map;
 }
 
-// catalogText(QStringLiteral("cat"), QStringLiteral("key")) and SomeStrings::get(QStringLiteral("key")),
+// catalogText(QStringLiteral("cat"), QStringLiteral("key")) (unitText too) and SomeStrings::get(QStringLiteral("key")),
 // each literal the whole argument (u"key"_s too), not the start of a text put together.
 QList<Use> cppUses(const QString &text, const QHash<QString, QString> &classes)
 {
     QList<Use> uses;
     const QString literal = QStringLiteral(R"re((?:QStringLiteral\("([^"]+)"\)|u"([^"]+)"(?:_s)?)\s*[,)])re");
-    static const QRegularExpression lookup(QStringLiteral(R"re(catalogText\(\s*)re") + literal + QStringLiteral(R"re(\s*)re") + literal);
+    static const QRegularExpression lookup(QStringLiteral(R"re((?:catalogText|unitText)\(\s*)re") + literal + QStringLiteral(R"re(\s*)re") + literal);
     static const QRegularExpression get(QStringLiteral(R"re(((?:\w+::)*\w+Strings)::get\(\s*)re") + literal);
     const auto either = [](const QRegularExpressionMatch &m, int first) {
         return m.captured(first).isEmpty() ? m.captured(first + 1) : m.captured(first);
@@ -541,6 +542,43 @@ void LiteralKeysTest::viewsShowNoEnglishOfTheirOwn()
     QVERIFY2(files > 200, qPrintable(QString::number(files)));
     QVERIFY2(sources > 500, qPrintable(QString::number(sources)));
     QVERIFY2(english.isEmpty(), qPrintable(english.join(u'\n')));
+}
+
+// A number written before a unit takes the language's digits and decimal sign ("1,5 MB" in German):
+// every unit key is filled by unitText, and a speed's number comes from decimalText.
+void LiteralKeysTest::numbersBeforeUnitsAreTheLanguages()
+{
+    static const QRegularExpression unitKey(QStringLiteral(R"re("(unit_bytes|unit_kb|unit_mb|unit_gb|unit_kbps|unit_about_kbps|size_kb|size_mb)")re"));
+    static const QRegularExpression perSecond(QStringLiteral(R"re("\s*[KMG]B/s")re"));
+    const QString root = sourceDir() + QStringLiteral("/src");
+    int uses = 0;
+    QStringList hand;
+    for (QDirIterator it(root, {QStringLiteral("*.qml"), QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
+                         QDirIterator::Subdirectories);
+         it.hasNext();) {
+        const QString path = it.next();
+        const QString name = path.mid(root.size() + 1);
+        if (name.startsWith(QLatin1String("i18n/")))
+            continue;
+        const QStringList lines = readAll(path).split(u'\n');
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
+            for (auto m = unitKey.globalMatch(line); m.hasNext();) {
+                const auto key = m.next();
+                ++uses;
+                if (!line.left(key.capturedStart()).contains(QLatin1String("unitText(")))
+                    hand << QStringLiteral("%1:%2: %3").arg(name).arg(i + 1).arg(key.captured(1));
+            }
+            for (auto m = perSecond.globalMatch(line); m.hasNext();) {
+                const auto unit = m.next();
+                ++uses;
+                if (!line.left(unit.capturedStart()).contains(QLatin1String("decimalText(")))
+                    hand << QStringLiteral("%1:%2: %3").arg(name).arg(i + 1).arg(unit.captured());
+            }
+        }
+    }
+    QVERIFY2(uses >= 15, qPrintable(QString::number(uses)));
+    QVERIFY2(hand.isEmpty(), qPrintable(hand.join(u'\n')));
 }
 
 #endif

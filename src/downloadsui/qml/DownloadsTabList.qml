@@ -2,31 +2,17 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Corvane.I18n
+import Corvane.Ui
 import Corvane.Downloadsui
 
-// The list of one downloads tab, with its empty and no-results texts.
-ListView {
+// The list of one downloads tab, with its empty and no-results texts. The keyboard enters it once,
+// at its current row (a kit list).
+KeyList {
     id: list
 
     required property int tab
     required property DownloadsPageState pageState
     signal actionsRequested(string key, string name, string path)
-
-    // The keyboard's one stop in the list is its current row: Tab enters the list there and leaves
-    // it for the next control, however many rows it has (and a row scrolled away, which the list has
-    // not made, is still reached); Up and Down move between the rows.
-    function moveCurrent(step) {
-        const next = Math.max(0, Math.min(list.count - 1, list.currentIndex + step))
-        if (next === list.currentIndex)
-            return
-        list.currentIndex = next
-        list.positionViewAtIndex(next, ListView.Contain)
-        if (list.currentItem)
-            list.currentItem.forceActiveFocus(Qt.TabFocusReason)
-    }
-
-    // A list filled after it was made has no current row until one is chosen: the first is.
-    onCountChanged: if (list.currentIndex < 0 && list.count > 0) list.currentIndex = 0
 
     clip: true
     spacing: 12

@@ -22,6 +22,10 @@ Rectangle {
     signal shareRequested()
     signal editRequested()
     signal deleteRequested()
+    // Whether the card and its menu button are stops of the keyboard's Tab order; a kit list or
+    // grid makes only its current card one.
+    property bool tabStop: true
+    readonly property Item keyStop: cardStop
 
     function t(key) { return Catalog.text("link_storage", key) }
 
@@ -34,7 +38,7 @@ Rectangle {
 
     objectName: "linkCard"
     TapHandler { onTapped: card.openRequested() }
-    KeyStop { name: card.link.title; onActivated: card.openRequested() }
+    KeyStop { id: cardStop; name: card.link.title; activeFocusOnTab: card.tabStop; onActivated: card.openRequested() }
 
     component SiteBox: Rectangle {
         id: box
@@ -141,7 +145,7 @@ Rectangle {
             }
             Label { textFormat: Text.PlainText; text: card.link.age; opacity: 0.6; font.pixelSize: 11 }
         }
-        ToolButton { objectName: "linkMenuButton"; text: "\u22EF"; onClicked: menu.popup() }
+        ToolButton { objectName: "linkMenuButton"; text: "\u22EF"; focusPolicy: card.tabStop ? Qt.StrongFocus : Qt.NoFocus; onClicked: menu.popup() }
     }
 
     ColumnLayout {
@@ -164,7 +168,7 @@ Rectangle {
                 font.pixelSize: 12
             }
             Label { visible: card.link.quick; text: "\u2193"; color: card.accent }
-            ToolButton { text: "\u22EF"; onClicked: menu.popup() }
+            ToolButton { text: "\u22EF"; focusPolicy: card.tabStop ? Qt.StrongFocus : Qt.NoFocus; onClicked: menu.popup() }
         }
         Label {
             Layout.fillWidth: true

@@ -144,7 +144,7 @@ Page {
         }
     }
 
-    ListView {
+    KeyList {
         id: list
         objectName: "linkList"
         anchors.fill: parent
@@ -162,6 +162,9 @@ Page {
             grid: false
             dark: page.dark
             accent: page.accent
+            tabStop: ListView.isCurrentItem
+            Keys.onUpPressed: list.moveCurrent(-1)
+            Keys.onDownPressed: list.moveCurrent(1)
             onOpenRequested: openSheet.openFor(cardL.link)
             onCopyRequested: pageState.copyLink(cardL.link.url)
             onShareRequested: pageState.shareLink(cardL.link.url)
@@ -170,7 +173,7 @@ Page {
             width: ListView.view.width
         }
     }
-    GridView {
+    KeyGrid {
         id: grid
         objectName: "linkGrid"
         anchors.fill: parent
@@ -186,6 +189,8 @@ Page {
             grid: true
             dark: page.dark
             accent: page.accent
+            tabStop: GridView.isCurrentItem
+            Keys.onPressed: event => grid.keyMoved(event)
             onOpenRequested: openSheet.openFor(cardG.link)
             onCopyRequested: pageState.copyLink(cardG.link.url)
             onShareRequested: pageState.shareLink(cardG.link.url)

@@ -145,7 +145,7 @@ Page {
             Layout.fillWidth: true
             Layout.fillHeight: true
 
-            GridView {
+            KeyGrid {
                 id: grid
                 objectName: "galleryGrid"
                 anchors.fill: parent
@@ -161,11 +161,14 @@ Page {
                     required property string kind
                     required property url url
                     required property string preview
+                    required property int index
                     width: grid.cellWidth - 8
                     height: grid.cellHeight - 8
-                    // A stop of the keyboard's Tab order (a delegate is none by default).
-                    focusPolicy: Qt.StrongFocus
+                    // The grid's one stop of the Tab order is its current tile.
+                    focusPolicy: GridView.isCurrentItem ? Qt.StrongFocus : Qt.NoFocus
+                    Keys.onPressed: event => grid.keyMoved(event)
                     Accessible.name: tile.name
+                    onPressed: grid.currentIndex = tile.index
                     onClicked: page.previewRequested(tile.path, tile.kind)
                     onPressAndHold: actions.popup()
                     contentItem: Column {
