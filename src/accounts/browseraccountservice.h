@@ -35,7 +35,7 @@ namespace corvane::accounts {
 
 class BrowserSyncService;
 
-// The message of a failed sign-in, shown to the user unchanged.
+// The message of a failed sign-in, in the account catalog's words, shown to the user unchanged.
 struct BrowserAccountSignInException {
     QString message;
 };

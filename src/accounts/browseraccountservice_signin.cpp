@@ -2,6 +2,7 @@
 #include "accounts/browseraccountservice.h"
 
 #include "accounts/logging.h"
+#include "i18n/accountstrings.h"
 #include "platform/launcher.h"
 #include "platform/prefsstore.h"
 
@@ -15,7 +16,25 @@ const QStringList kLinkTakenCodes{QStringLiteral("credential-already-in-use"), Q
                                   QStringLiteral("provider-already-linked"),
                                   QStringLiteral("account-exists-with-different-credential")};
 
-BrowserAccountSignInException failure(QString message) { return BrowserAccountSignInException{std::move(message)}; }
+// A failed sign-in shows the account catalog's words for what went wrong; the provider's own
+// explanation has already gone to the log.
+BrowserAccountSignInException failed(const QString &key) { return BrowserAccountSignInException{i18n::AccountStrings::get(key)}; }
+
+// The words for a failure the sign-in flow itself decided.
+QString keyFor(SignInFailure::Reason reason, bool apple)
+{
+    switch (reason) {
+    case SignInFailure::Reason::Cancelled:
+        return QStringLiteral("account_error_cancelled");
+    case SignInFailure::Reason::Network:
+        return QStringLiteral("account_error_network");
+    case SignInFailure::Reason::Setup:
+        return apple ? QStringLiteral("account_error_apple_firebase") : QStringLiteral("account_error_firebase");
+    case SignInFailure::Reason::Failed:
+        break;
+    }
+    return QStringLiteral("account_error_failed");
+}
 
 // What a failed Google sign-in tells the user (no value: it was cancelled).
 std::optional<BrowserAccountSignInException> classifyGoogle(const SignInFailure &error)
@@ -29,16 +48,12 @@ std::optional<BrowserAccountSignInException> classifyGoogle(const SignInFailure 
                                                QStringLiteral("invalid-verification-code"),
                                                QStringLiteral("invalid-verification-id")};
         if (misconfigured.contains(error.code))
-            return failure(QStringLiteral(
-                "Google sign-in failed because the release credentials do not match the Firebase / Google configuration, "
-                "or the selected Google account is mapped differently. Check SHA-1, SHA-256, package name, and "
-                "google-services.json."));
-        return failure(QStringLiteral("FirebaseAuthException(%1): %2")
-                           .arg(error.code, error.message.isEmpty() ? QStringLiteral("Unknown error") : error.message));
+            return failed(QStringLiteral("account_error_firebase"));
+        return failed(QStringLiteral("account_error_failed"));
     }
     qCWarning(lcAccounts).noquote() << "[BrowserAccount] Sign-in error:" << error.message;
     if (error.kind == SignInFailure::Kind::Message)
-        return failure(error.message);
+        return failed(keyFor(error.reason, false));
     const QString text = error.message.toLower();
     if (text.contains(QLatin1StringView("cancel")))
         return std::nullopt;
@@ -48,13 +63,11 @@ std::optional<BrowserAccountSignInException> classifyGoogle(const SignInFailure 
         QStringLiteral("sha1"), QStringLiteral("sha-256"), QStringLiteral("sha256")};
     for (const QString &marker : misconfiguredTexts) {
         if (text.contains(marker))
-            return failure(QStringLiteral(
-                "Google sign-in is misconfigured for the release/Play-signed app. Add the Play App Signing SHA-1 and "
-                "SHA-256 to the Android app in Firebase, download a fresh google-services.json, rebuild, and upload again."));
+            return failed(QStringLiteral("account_error_firebase"));
     }
     if (text.contains(QLatin1StringView("network_error")) || text.contains(QLatin1StringView("network error")))
-        return failure(QStringLiteral("Google sign-in failed due to a network problem while completing the login."));
-    return failure(QStringLiteral("Google sign-in failed: ") + error.message);
+        return failed(QStringLiteral("account_error_network"));
+    return failed(QStringLiteral("account_error_failed"));
 }
 
 std::optional<BrowserAccountSignInException> classifyApple(const SignInFailure &error)
@@ -63,15 +76,14 @@ std::optional<BrowserAccountSignInException> classifyApple(const SignInFailure &
         qCWarning(lcAccounts).noquote() << "[BrowserAccount] Apple Firebase error:" << error.code;
         if (kCancelCodes.contains(error.code))
             return std::nullopt;
-        return failure(QStringLiteral("Apple sign-in failed (%1). Make sure Apple is enabled in the Firebase Console and "
-                                      "the \"Sign in with Apple\" capability is on the App ID.")
-                           .arg(error.code));
+        return failed(QStringLiteral("account_error_apple_firebase"));
     }
+    qCWarning(lcAccounts).noquote() << "[BrowserAccount] Apple sign-in error:" << error.message;
     if (error.kind == SignInFailure::Kind::Message)
-        return failure(error.message);
+        return failed(keyFor(error.reason, true));
     if (error.message.toLower().contains(QLatin1StringView("cancel")))
         return std::nullopt;
-    return failure(QStringLiteral("Apple sign-in failed: ") + error.message);
+    return failed(QStringLiteral("account_error_failed"));
 }
 
 SignInFailure authFailure(const platform::CloudAuthError &error)

@@ -217,19 +217,32 @@ bool FederatedSignIn::setWindowsAuthCorsHeaders(const LoopbackRequest &request, 
     return true;
 }
 
-QString FederatedSignIn::friendlyWindowsAuthError(const QString &error, const std::optional<QString> &code)
+SignInFailure FederatedSignIn::windowsAuthFailure(const QString &error, const std::optional<QString> &code)
 {
+    using Reason = SignInFailure::Reason;
+    struct Known {
+        QLatin1StringView code;
+        Reason reason;
+        QLatin1StringView detail;
+    };
+    static const Known known[]{
+        {QLatin1StringView("popup-closed-by-user"), Reason::Cancelled, QLatin1StringView("Sign-in was cancelled.")},
+        {QLatin1StringView("cancelled-popup-request"), Reason::Cancelled, QLatin1StringView("Sign-in was cancelled.")},
+        {QLatin1StringView("unauthorized-domain"), Reason::Setup,
+         QLatin1StringView("This Windows sign-in address is not authorized in Firebase. Add 127.0.0.1 and localhost "
+                           "to Authentication > Settings > Authorized domains.")},
+        {QLatin1StringView("operation-not-allowed"), Reason::Setup,
+         QLatin1StringView("This sign-in provider is not enabled for Corvane in Firebase.")},
+        {QLatin1StringView("network-request-failed"), Reason::Network,
+         QLatin1StringView("The browser could not reach the sign-in service.")},
+    };
     const QString joined = (code.value_or(QString()) + QLatin1Char(' ') + error).toLower();
-    if (joined.contains(QLatin1StringView("popup-closed-by-user")) || joined.contains(QLatin1StringView("cancelled-popup-request")))
-        return QStringLiteral("Sign-in was cancelled.");
-    if (joined.contains(QLatin1StringView("unauthorized-domain")))
-        return QStringLiteral("This Windows sign-in address is not authorized in Firebase. Add 127.0.0.1 and localhost "
-                              "to Authentication > Settings > Authorized domains.");
-    if (joined.contains(QLatin1StringView("operation-not-allowed")))
-        return QStringLiteral("This sign-in provider is not enabled for Corvane in Firebase.");
-    if (joined.contains(QLatin1StringView("network-request-failed")))
-        return QStringLiteral("The browser could not reach the sign-in service. Check the connection and try again.");
-    return QStringLiteral("Sign-in could not be completed: ") + error;
+    for (const Known &entry : known) {
+        if (joined.contains(entry.code))
+            return SignInFailure{SignInFailure::Kind::Message, QString(), QString(entry.detail), entry.reason};
+    }
+    return SignInFailure{SignInFailure::Kind::Message, QString(), QStringLiteral("Sign-in could not be completed: ") + error,
+                         Reason::Failed};
 }
 
 void FederatedSignIn::settle(platform::Result<FederatedResult, SignInFailure> result)
@@ -272,8 +285,7 @@ LoopbackResponse FederatedSignIn::handle(const LoopbackRequest &request)
         response.setHeader("Content-Type", "text/html; charset=utf-8");
         response.body = windowsAuthFinishedHtml(error).toUtf8();
         if (error && !error->isEmpty()) {
-            settle(SignInFailure{SignInFailure::Kind::Message, QString(),
-                                 friendlyWindowsAuthError(*error, textMember(payload, "code"))});
+            settle(windowsAuthFailure(*error, textMember(payload, "code")));
         } else {
             settle(FederatedResult{textMember(payload, "idToken"), textMember(payload, "accessToken"),
                                    textMember(payload, "displayName"), textMember(payload, "email"),

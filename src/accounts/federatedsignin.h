@@ -24,15 +24,21 @@ struct FederatedResult {
     std::optional<QString> photoUrl;
 };
 
-// How a sign-in step failed: the authentication service refused (code and message), a message
-// meant for the user, or anything else (its text).
+// How a sign-in step failed: the authentication service refused (code and message), a failure
+// the flow itself decided, or anything else (its text). The message is for the log; what the user
+// reads comes from the account catalog by the reason.
 struct SignInFailure {
     enum class Kind { Auth,
                       Message,
                       Other };
+    enum class Reason { Failed,
+                        Cancelled,
+                        Network,
+                        Setup };
     Kind kind = Kind::Other;
     QString code;
     QString message;
+    Reason reason = Reason::Failed;
 };
 
 // One provider sign-in in the system browser: a one-shot HTTP server on 127.0.0.1 serves the start
@@ -65,7 +71,8 @@ public:
     static void setWindowsAuthResponseHeaders(platform::LoopbackResponse &response);
     // Whether the request's origin may post the result; sets the headers that go with the answer.
     bool setWindowsAuthCorsHeaders(const platform::LoopbackRequest &request, platform::LoopbackResponse &response) const;
-    static QString friendlyWindowsAuthError(const QString &error, const std::optional<QString> &code);
+    // The failure the hosted page reported, sorted by the authentication service's error code.
+    static SignInFailure windowsAuthFailure(const QString &error, const std::optional<QString> &code);
 
 signals:
     void settled();

@@ -1,11 +1,14 @@
 #include "accounts/browseraccountservice.h"
 #include "accounts/federatedsignin.h"
 #include "accountsfixture.h"
+#include "i18n/accountstrings.h"
+#include "i18n/applocale.h"
 #include "platform/clock.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -204,33 +207,40 @@ void FederatedSignInTest::fiveMinutesCloseThePort()
     clock.advance(1);
     QTRY_VERIFY(running.result);
     QVERIFY(!*running.result);
-    QCOMPARE(running.result->error().message, QStringLiteral("Sign-in timed out. Please try again and finish in the browser."));
+    QCOMPARE(running.result->error().message, i18n::AccountStrings::get(QStringLiteral("account_error_failed")));
     QVERIFY(!f.service->busy());
     QVERIFY(f.service->busyProvider().isEmpty());
     QCOMPARE(send(port, "GET", "/").status, 0);
 }
 
+// The user reads the account catalog's words, in the user's language, for what the sign-in page
+// reported by its error code; the page's own English (worded here to fool a reader of words) is
+// never shown.
 void FederatedSignInTest::failuresTheUserSees_data()
 {
     QTest::addColumn<bool>("launcherWorks");
     QTest::addColumn<QByteArray>("body");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("key");
     QTest::addRow("pop-up closed") << true
                                    << json("{'error':'Firebase: Error (auth/popup-closed-by-user).','code':'auth/popup-closed-by-user'}")
-                                   << "Sign-in was cancelled.";
+                                   << "account_error_cancelled";
     QTest::addRow("provider switched off") << true << json("{'error':'x','code':'auth/operation-not-allowed'}")
-                                           << "This sign-in provider is not enabled for Corvane in Firebase.";
-    QTest::addRow("anything else") << true << json("{'error':'Boom Happened','code':''}")
-                                   << "Sign-in could not be completed: Boom Happened";
-    QTest::addRow("JSON but no object") << true << QByteArray("[1,2]")
-                                        << "Google completed sign-in but returned no usable credential.";
-    QTest::addRow("no browser") << false << QByteArray() << "Corvane could not open the system browser for sign-in.";
+                                           << "account_error_firebase";
+    QTest::addRow("no way to the service, in other words")
+        << true << json("{'error':'Zeitüberschreitung','code':'auth/network-request-failed'}") << "account_error_network";
+    QTest::addRow("worded as a lost connection") << true << json("{'error':'Network error: connection lost','code':''}")
+                                                 << "account_error_failed";
+    QTest::addRow("anything else") << true << json("{'error':'Boom Happened','code':''}") << "account_error_failed";
+    QTest::addRow("JSON but no object") << true << QByteArray("[1,2]") << "account_error_failed";
+    QTest::addRow("no browser") << false << QByteArray() << "account_error_failed";
 }
 
 void FederatedSignInTest::failuresTheUserSees()
 {
     QFETCH(bool, launcherWorks);
     QFETCH(QByteArray, body);
+    i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("de")));
+    const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocale(i18n::AppLocale(QStringLiteral("en"))); });
     AccountsFixture f;
     f.launcher.accepts = launcherWorks;
     f.initialize();
@@ -245,7 +255,10 @@ void FederatedSignInTest::failuresTheUserSees()
     }
     QTRY_VERIFY(running.result);
     QVERIFY(!*running.result);
-    QTEST(running.result->error().message, "message");
+    QFETCH(QString, key);
+    const QString shown = i18n::AccountStrings::get(key);
+    QVERIFY(!shown.isEmpty() && shown != key);
+    QCOMPARE(running.result->error().message, shown);
     QVERIFY(!f.service->busy());
     QCOMPARE(f.service->type(), BrowserAccountService::Type::Anonymous);
     QCOMPARE(send(quint16(start.port()), "GET", "/").status, 0);
@@ -291,7 +304,7 @@ void FederatedSignInTest::appleStartsOnTheHostedPage()
                                  json("{'accessToken':'a'}"), {{"Origin", f.cloud.config().hostingOrigin().toLatin1()}});
     QCOMPARE(posted.status, 200);
     QTRY_VERIFY(running.result);
-    QCOMPARE(running.result->error().message, QStringLiteral("Apple completed sign-in but returned no identity token."));
+    QCOMPARE(running.result->error().message, i18n::AccountStrings::get(QStringLiteral("account_error_failed")));
 }
 
 void FederatedSignInTest::signOutLeavesAFreshAnonymousAccount()

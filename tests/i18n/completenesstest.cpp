@@ -374,7 +374,7 @@ void CompletenessTest::statedCounts_data()
     row("faq", "main", 36, "73x20 43x16");
     row("payment_methods", "main", 36, "38x36");
     row("search_engine", "main", 35, "15x35");
-    row("account", "main", 36, "83x35 78x1");
+    row("account", "main", 36, "86x35 81x1");
     row("ios_account", "main", 35, "5x35");
     row("mcp", "main", 36, "43x36");
     row("site_settings", "main", 36, "50x36");
