@@ -21,7 +21,7 @@
 namespace corvane {
 
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
-                    storage::StorageService &storage)
+                    storage::StorageService &storage, shell::ShellSlots &shellSlots, navigation::ShortcutService &shortcuts)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -78,12 +78,12 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
     });
     desktop::install(std::move(d));
     // The launcher links' quick screens open through the window's engine.
-    uikit::attachTable(window.engine(), app::quickScreenServices());
+    uikit::attachTable(window.engine(), app::quickScreenServices(shortcuts));
     // The menu's and the keys' quit: downloads cancelled and audio stopped, then the program ends.
     QObject::connect(&desktop::DesktopPageCommands::instance(), &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
         app::quitFully(queue, [](int code) { QCoreApplication::exit(code); });
     });
-    shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
+    shellSlots.setShortcutHost(desktop::shortcutHostView());
 }
 
 void attachDesktopLayers(QQmlEngine &engine, platform::Installed &layers) { uikit::attachTable(engine, layers.desktop()); }

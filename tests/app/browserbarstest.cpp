@@ -13,6 +13,7 @@
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 #include "app/neighbours.h"
+#include "support/quietviews.h"
 
 #include <QFile>
 #include <QQmlExtensionPlugin>
@@ -713,7 +714,7 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     settingsuitest::FakeSensitiveCheck sensitiveCheck;
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
-    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications).screens;
+    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, testsupport::quietStartPageStores().engines).screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());

@@ -1,3 +1,4 @@
+#include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -161,7 +162,9 @@ void ShortcutTest::damagedListFallsBackToTheDefaults()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
     state.loadPrefs();
     QCOMPARE(state.tiles()->list(), Shortcuts::defaultShortcuts());
@@ -203,7 +206,9 @@ void ShortcutTest::changesKeepWhatOthersStored()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     state.loadPrefs();
     QCOMPARE(state.tiles()->list().size(), 12);
 

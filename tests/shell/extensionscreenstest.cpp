@@ -17,6 +17,7 @@
 #include "settingsui/settingspagestate.h"
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
+#include "support/quietviews.h"
 #include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
@@ -149,7 +150,7 @@ void ExtensionScreensTest::initTestCase()
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications));
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, testsupport::quietStartPageStores().engines));
 }
 
 void ExtensionScreensTest::init()
