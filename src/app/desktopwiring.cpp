@@ -21,7 +21,8 @@
 namespace corvane {
 
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
-                    storage::StorageService &storage, desktop::DesktopCommands &commands)
+                    storage::StorageService &storage, desktop::DesktopCommands &commands, shell::ShellSlots &shellSlots,
+                    navigation::ShortcutService &shortcuts)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -79,13 +80,13 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
     desktop::install(std::move(d), commands);
     // The launcher links' quick screens open through the window's engine, and its key layer runs
     // the user's bindings through the program's commands and shows its sheets.
-    uikit::attachTable(window.engine(), app::quickScreenServices());
+    uikit::attachTable(window.engine(), app::quickScreenServices(shortcuts));
     uikit::attachTable(window.engine(), desktop::keyLayerViews(commands));
     // The menu's and the keys' quit: downloads cancelled and audio stopped, then the program ends.
     QObject::connect(&commands.commands, &desktop::DesktopPageCommands::quitRequested, qApp, [&queue] {
         app::quitFully(queue, [](int code) { QCoreApplication::exit(code); });
     });
-    shell::ShellSlots::instance().setShortcutHost(desktop::shortcutHostView());
+    shellSlots.setShortcutHost(desktop::shortcutHostView());
 }
 
 void attachDesktopLayers(QQmlEngine &engine, platform::Installed &layers) { uikit::attachTable(engine, layers.desktop()); }

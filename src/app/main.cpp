@@ -66,10 +66,12 @@
 #include "home/install.h"
 #include "i18n/startcatalogs.h"
 #include "navigation/browsersession.h"
+#include "navigation/customenginestore.h"
 #include "navigation/faviconservice.h"
 #include "navigation/install.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigatorrequests.h"
+#include "navigation/shortcutservice.h"
 #include "navigation/tabmanagementservice.h"
 #include "platform/install.h"
 #include "platform/logging.h"
@@ -262,8 +264,16 @@ struct Composition {
     // The desktop's one command road, which every browser page registers with and the host's
     // channel, the menu and the key layer run commands through; let go after all of them.
     std::unique_ptr<desktop::DesktopCommands> desktopCommands;
+    // The places of the shell's root element that the overlays, the dialogs, the shortcut layer and
+    // the main navigation fill.
+    shell::ShellSlots shellSlots{nullptr};
     // The browser's icon cache, which the views' engine and the audio library's views read.
     std::unique_ptr<navigation::FaviconCacheService> siteIcons;
+    // The user's search engines (the settings' search page and the start screen's field) and the
+    // writer of the start page's shortcuts (the start screen, the add-to-home sheet and the quick
+    // screens), over the platform's preferences.
+    std::unique_ptr<navigation::CustomEngineStore> customEngines;
+    std::unique_ptr<navigation::ShortcutService> shortcuts;
     // The cloud's authentication and documents, made once over the platform's HTTP client and
     // secure store and handed to the accounts, the sync paths and the start-up.
     std::unique_ptr<platform::CloudClients> cloud;
@@ -441,7 +451,7 @@ void composeQuickDownloader(Composition &c)
 {
     // The quick downloader service and its floating overlay, made by the start-up sequence.
     c.startupParts.quickDownloader = quickdl::installService(*c.downloadsRouter, c.platformLayers->clipboard);
-    app::useQuickDownloader(c.startupParts.quickDownloader);
+    app::useQuickDownloader(c.startupParts.quickDownloader, c.shellSlots);
     accounts::RatingDialogManager *rating = c.accountParts->rating.get();
     c.quickDownload = quickdl::install({.streams = c.pageMedia->streams,
                                         .reporter = *c.failureReports,
@@ -480,6 +490,8 @@ void composeScreens(Composition &c)
     });
     c.homeScreens.emplace(app::homeScreens(*c.downloadsRouter, c.videoSite->downloads.get()));
     c.siteIcons = navigation::makeSiteIconCache(c.platformLayers->http);
+    c.customEngines = std::make_unique<navigation::CustomEngineStore>(&c.platformLayers->prefs);
+    c.shortcuts = std::make_unique<navigation::ShortcutService>(&c.platformLayers->prefs);
     home::install();
     video::install();
     // The browser pages' floating download button follows the quick downloader's switch, and on a
@@ -512,7 +524,7 @@ void composeScreens(Composition &c)
     settingsui::install();
     c.accountParts->rating->setProductPage(settingsui::SettingsPageState::productPageUrl());
     accounts::installPersonalData(*c.accountParts);
-    c.startupParts.accounts = app::useAccounts(*c.accountParts);
+    c.startupParts.accounts = app::useAccounts(*c.accountParts, c.shellSlots);
     composeQuickDownloader(c);
 }
 
@@ -554,7 +566,7 @@ void composeTools(Composition &c)
     chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http, *c.desktopCommands));
     c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard, c.platformLayers->http,
                                                   c.platformLayers->secureStore, c.desktopCommands->translateSheets);
-    app::useAssistant(c.startupParts.assistant);
+    app::useAssistant(c.startupParts.assistant, c.shellSlots);
 }
 
 // The settings screens' table of their neighbours, made whole once every subsystem in it is: the
@@ -565,7 +577,8 @@ void composeSettings(Composition &c)
     c.settingsNotifications = std::make_unique<app::LauncherNotificationSwitch>(c.platformLayers->launcher);
     c.videoQuality = std::make_unique<app::PlaybackQualitySetting>(c.videoPlayback);
     settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate},
-                                                                  *c.settingsShare, *c.settingsNotifications, *c.videoQuality));
+                                                                  *c.settingsShare, *c.settingsNotifications, *c.videoQuality,
+                                                                  *c.customEngines));
 }
 
 // The start screen's table of its neighbours, made whole once every subsystem in it is: the home
@@ -592,7 +605,8 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service, *c.desktopCommands);
+    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service, *c.desktopCommands,
+                   c.shellSlots, *c.shortcuts);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);
@@ -603,6 +617,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     attachDesktopLayers(window.engine(), *c.platformLayers);
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = *c.siteIcons});
+    navigation::attachStartPageStores(window.engine(), {.engines = *c.customEngines, .shortcuts = *c.shortcuts});
     filtering::attachUserScripts(window.engine(), {.scripts = *c.userScripts});
     filtering::attachAdFilters(window.engine(), {.filters = *c.adFilters});
     home::attachBackgroundVideo(window.engine(), home::backgroundVideoOn(c.platformLayers->players));
@@ -655,6 +670,7 @@ std::unique_ptr<shell::Installed> installShell(host::HostWindow &window, const L
         .desktopCommands = [commands = &c.desktopCommands->commands](const channels::MethodCall &call, const channels::Responder &responder) { commands->handleMethodCall(call, responder); },
         .entryArguments = launch.arguments,
         .pinGate = c.storageParts->pinGate,
+        .shellSlots = c.shellSlots,
     });
     QObject::connect(&window, &host::FramelessWindow::darkFrameChanged, shellParts.get(), &shell::Installed::followFrameMode);
     // A later start with nothing to hand over brings the window forward.

@@ -141,10 +141,11 @@ bool LauncherNotificationSwitch::openAppSettings() { return m_launcher.openNotif
 desktop::NotificationService &LauncherNotificationSwitch::service() { return desktop::NotificationService::instance(); }
 
 settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share,
-                                                settings::NotificationSwitch &notifications, settings::VideoQualitySetting &videoQuality)
+                                                settings::NotificationSwitch &notifications, settings::VideoQualitySetting &videoQuality,
+                                                navigation::CustomEngineStore &engines)
 {
     static SettingsScreens screens;
-    return settings::SettingsNeighbours(navigation::CustomEngineStore::instance(), notifications, quickdl::settingsSwitches(),
+    return settings::SettingsNeighbours(engines, notifications, quickdl::settingsSwitches(),
                                         videoQuality, assistant::settingsSwitch(), share, personalData.dataTransfer,
                                         personalData.sensitiveCheck, screens);
 }
@@ -381,7 +382,7 @@ desktop::WidgetRouterService::Screens routerScreens(downloadsui::DownloadsRouter
 }
 
 // What the quick screens open. They give way to what they open: going back returns below them.
-desktop::WidgetScreenServices widgetScreenServices()
+desktop::WidgetScreenServices widgetScreenServices(navigation::ShortcutService &shortcuts)
 {
     desktop::WidgetScreenServices screens;
     screens.browser = [](QObject *, const QString &url) {
@@ -397,8 +398,8 @@ desktop::WidgetScreenServices widgetScreenServices()
         quickdl::openQuickDownload(url);
     };
     screens.searchUrl = [](const QString &query) { return settings::BrowserPrefs::instance().buildSearchUrl(query); };
-    screens.addShortcut = [](const QString &label, const QString &url) {
-        return navigation::ShortcutService::instance().addShortcut(label, url);
+    screens.addShortcut = [&shortcuts](const QString &label, const QString &url) {
+        return shortcuts.addShortcut(label, url);
     };
     return screens;
 }
@@ -430,7 +431,7 @@ desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, s
     return d;
 }
 
-desktop::WidgetScreenServices quickScreenServices() { return widgetScreenServices(); }
+desktop::WidgetScreenServices quickScreenServices(navigation::ShortcutService &shortcuts) { return widgetScreenServices(shortcuts); }
 
 home::HomeScreens homeScreens(downloadsui::DownloadsRouter &router, downloads::VideoSiteDownloads *videoSite)
 {

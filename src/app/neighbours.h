@@ -38,8 +38,10 @@ class AdFilterService;
 class AdRequestFilter;
 }
 namespace corvane::navigation {
+class CustomEngineStore;
 class FaviconCacheService;
-}
+class ShortcutService;
+} // namespace corvane::navigation
 namespace corvane::platform {
 class CameraPermission;
 class HttpClient;
@@ -117,9 +119,10 @@ private:
 // videoQuality (the playback options' preferred quality), the assistant's switch, sharing through share, the data
 // transfers and the sensitive-action gate, and every screen of another subsystem, each sent to the
 // subsystem that owns it. Built once the accounts and the assistant are installed; the adapters,
-// share and notifications live for the process.
+// share and notifications live for the process, engines (the program's) as long as the table.
 settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &personalData, settings::ShareActions &share,
-                                                settings::NotificationSwitch &notifications, settings::VideoQualitySetting &videoQuality);
+                                                settings::NotificationSwitch &notifications, settings::VideoQualitySetting &videoQuality,
+                                                navigation::CustomEngineStore &engines);
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
 // the page go to their owners; links are shared through ShareHelper into sheet, their short links
@@ -186,7 +189,8 @@ library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLy
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
                                          std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver);
 
-// What the launcher links' quick screens open, for the engine that makes them.
-desktop::WidgetScreenServices quickScreenServices();
+// What the launcher links' quick screens open, for the engine that makes them; a quick link goes
+// onto the start page through shortcuts (the program's, outliving the engine).
+desktop::WidgetScreenServices quickScreenServices(navigation::ShortcutService &shortcuts);
 
 } // namespace corvane::app

@@ -397,11 +397,11 @@ private:
 
 } // namespace
 
-void useAssistant(const AssistantStartup &startup) { ShellSlots::instance().setFloatingAssistant(startup.floatingLauncher); }
+void useAssistant(const AssistantStartup &startup, ShellSlots &shellSlots) { shellSlots.setFloatingAssistant(startup.floatingLauncher); }
 
-AccountsStartup useAccounts(const accounts::Installed &installed)
+AccountsStartup useAccounts(const accounts::Installed &installed, ShellSlots &shellSlots)
 {
-    ShellSlots::instance().setDialogHost(installed.dialogHost);
+    shellSlots.setDialogHost(installed.dialogHost);
     return {.account = installed.account.get(), .sync = installed.sync.get(), .auth = installed.auth, .siteStore = installed.siteStore.get()};
 }
 
@@ -419,9 +419,9 @@ accounts::CloudSyncPeers cloudSyncPeers(filtering::UserScriptService &store, lib
             [&media] { return pushQuietly(media.pushPlayHistory()); }};
 }
 
-void useQuickDownloader(const QuickDownloaderStartup &startup)
+void useQuickDownloader(const QuickDownloaderStartup &startup, ShellSlots &shellSlots)
 {
-    ShellSlots::instance().setFloatingQuickDownloader(startup.floatingOverlay);
+    shellSlots.setFloatingQuickDownloader(startup.floatingOverlay);
 }
 
 std::unique_ptr<BootstrapServices> makeDefaultBootstrapServices(filtering::UserScriptService &scripts,
@@ -478,7 +478,7 @@ QCoro::Task<> DefaultStartupSteps::initWebEngineEnvironment(QString, QString) { 
 
 void DefaultStartupSteps::installFrameworkErrorHook() { installChainedMessageHandler(); }
 
-QCoro::Task<> DefaultStartupSteps::initAppPlatform() { return AppPlatform::instance().init(); }
+QCoro::Task<> DefaultStartupSteps::initAppPlatform() { return m_platform.init(); }
 
 QCoro::Task<platform::PrefsStore *> DefaultStartupSteps::obtainPrefs() { co_return &platform::PrefsStore::instance(); }
 

@@ -32,6 +32,9 @@ namespace corvane::platform {
 class FfmpegRunner;
 struct PlayerBackends;
 }
+namespace corvane::shell {
+class ShellSlots;
+}
 namespace corvane::webview {
 class BrowserSettingsService;
 }
@@ -147,13 +150,15 @@ private:
     const platform::FfmpegRunner &m_ffmpeg;
     const StartupParts &m_parts;
     const platform::PlayerBackends &m_players;
+    // The program's platform facts, settled by initAppPlatform.
+    shell::AppPlatform m_platform;
 };
 
 // The assistant's and the quick downloader's floating overlays put into the shell's slots.
-void useAssistant(const AssistantStartup &startup);
-void useQuickDownloader(const QuickDownloaderStartup &startup);
+void useAssistant(const AssistantStartup &startup, shell::ShellSlots &shellSlots);
+void useQuickDownloader(const QuickDownloaderStartup &startup, shell::ShellSlots &shellSlots);
 // The accounts' gate dialogs put into the shell's dialog host; answers what start-up starts of them.
-AccountsStartup useAccounts(const accounts::Installed &accounts);
+AccountsStartup useAccounts(const accounts::Installed &accounts, shell::ShellSlots &shellSlots);
 
 // Cloud sync's calls into the user scripts, the saved links and the audio library's media sync
 // (all three outlive the sync); the accounts' install adds the site store it makes.

@@ -3,7 +3,9 @@
 #include "i18n/browserwindowstrings.h"
 #include "i18n/catalogregistry.h"
 #include "navigation/shortcut.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "navigation/shortcutservice.h"
+#include "uikit/qmltables.h"
 
 #include <QUrl>
 
@@ -12,6 +14,17 @@ namespace corvane::chrome {
 AddToHomeDialogState::AddToHomeDialogState(QObject *parent)
     : QObject(parent)
 {
+}
+
+AddToHomeDialogState::AddToHomeDialogState(navigation::ShortcutService &shortcuts, QObject *parent)
+    : QObject(parent)
+    , m_shortcuts(&shortcuts)
+{
+}
+
+navigation::ShortcutService &AddToHomeDialogState::shortcuts() const
+{
+    return m_shortcuts ? *m_shortcuts : uikit::tableOf<navigation::StartPageStores>(*this).shortcuts;
 }
 
 QString AddToHomeDialogState::domain(const QString &url)
@@ -110,7 +123,7 @@ void AddToHomeDialogState::submit()
     if (!url.startsWith(QLatin1StringView("http")))
         url.prepend(QStringLiteral("https://"));
     using Service = navigation::ShortcutService;
-    const Service::AddOutcome added = Service::instance().add(name, url);
+    const Service::AddOutcome added = shortcuts().add(name, url);
     const Outcome outcome = added == Service::AddOutcome::Added          ? Outcome::Added
                             : added == Service::AddOutcome::AlreadyThere ? Outcome::AlreadyThere
                                                                          : Outcome::Failed;

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+namespace corvane::navigation {
+class ShortcutService;
+}
+
 namespace corvane::chrome {
 
 // The add-to-home sheet: the name and address of the page to pin to the start page, its favicon
@@ -24,7 +28,9 @@ public:
                          Failed };
     Q_ENUM(Outcome)
 
+    // As QML makes it: the add goes through the writer of its engine's start-page stores.
     explicit AddToHomeDialogState(QObject *parent = nullptr);
+    explicit AddToHomeDialogState(navigation::ShortcutService &shortcuts, QObject *parent = nullptr);
 
     QString initialUrl() const { return m_initialUrl; }
     // Fills both fields: the name is the address's host without its first "www.".
@@ -55,7 +61,9 @@ signals:
 private:
     void updateFavicon(const QString &url);
     void setError(const QString &text);
+    navigation::ShortcutService &shortcuts() const;
 
+    navigation::ShortcutService *m_shortcuts = nullptr;
     QString m_initialUrl;
     QString m_name;
     QString m_url;

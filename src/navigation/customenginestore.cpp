@@ -14,12 +14,6 @@ CustomEngineStore::CustomEngineStore(platform::PrefsStore *store, QObject *paren
 {
 }
 
-CustomEngineStore &CustomEngineStore::instance()
-{
-    static CustomEngineStore store;
-    return store;
-}
-
 platform::PrefsStore &CustomEngineStore::store() const
 {
     return m_store ? *m_store : platform::PrefsStore::instance();

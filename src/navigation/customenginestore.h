@@ -14,7 +14,8 @@ namespace corvane::navigation {
 
 // The user's own search engines, one JSON list under "custom_search_engines". The main navigation
 // loads it at start; the settings' search page adds and removes engines through it; the browser
-// preferences search with a chosen one.
+// preferences search with a chosen one. The composition root makes the program's one and hands it to
+// the settings and the start screens.
 class CustomEngineStore : public settings::CustomEngineList {
     Q_OBJECT
 public:
@@ -22,7 +23,6 @@ public:
 
     // Null store: the process-wide one.
     explicit CustomEngineStore(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
-    static CustomEngineStore &instance();
 
     QList<settings::CustomEngineEntry> engines() const override { return m_engines; }
     // Reads the stored list; a value that is not a list of well-formed entries changes nothing.

@@ -35,17 +35,18 @@ void MainNavNeighbours::uninstall() { g_neighbours.reset(); }
 MainNavControllerState *MainNavControllerState::active() { return g_active.data(); }
 
 MainNavControllerState::MainNavControllerState(QObject *parent)
-    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, parent)
+    : MainNavControllerState(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, parent)
 {
 }
 
 MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session,
-                                               platform::Lifecycle *lifecycle, platform::HttpClient *http, platform::Clipboard *clipboard, QObject *parent)
+                                               platform::Lifecycle *lifecycle, platform::HttpClient *http, platform::Clipboard *clipboard, CustomEngineStore *engines, ShortcutService *shortcuts, QObject *parent)
     : QObject(parent)
     , m_store(store)
     , m_lifecycle(lifecycle)
     , m_tabs(tabs)
     , m_session(session)
+    , m_shortcuts(shortcuts)
 {
     const auto storeHook = [this]() -> platform::PrefsStore & { return this->store(); };
     const auto mountedHook = [this] { return m_mounted; };
@@ -61,7 +62,7 @@ MainNavControllerState::MainNavControllerState(platform::PrefsStore *store, TabM
         this);
     m_search = new StartSearch(*m_lists, *m_tiles,
                                {storeHook, mountedHook, [this](const QString &url) { openBrowser(url); }, [this](const QString &url) { openMediaSaver(url); },
-                                [this, http]() -> platform::HttpClient & { return http ? *http : uikit::tableOf<platform::DesktopLayers>(*this).http; }},
+                                [this, http]() -> platform::HttpClient & { return http ? *http : uikit::tableOf<platform::DesktopLayers>(*this).http; }, [this, engines]() -> CustomEngineStore & { return engines ? *engines : uikit::tableOf<StartPageStores>(*this).engines; }},
                                this);
     m_jump = new HomePageJump(mountedHook, this);
     connect(m_jump, &HomePageJump::jumpRequested, this, &MainNavControllerState::mainHomeJumpRequested);
@@ -103,7 +104,7 @@ void MainNavControllerState::initState()
             emit browserRequested(url, isPrivate, asNewTab);
     });
     // A shortcut added from another screen shows at once.
-    connect(&ShortcutService::instance(), &ShortcutService::shortcutAdded, this, [this] {
+    connect(m_shortcuts ? m_shortcuts : &uikit::tableOf<StartPageStores>(*this).shortcuts, &ShortcutService::shortcutAdded, this, [this] {
         if (m_mounted)
             m_tiles->load();
     });

@@ -10,6 +10,7 @@
 #include "platform/lifecycle.h"
 #include "platform/required.h"
 #include "navigation/shortcut.h"
+#include "navigation/startpagestores.h"
 
 #include <QColor>
 #include <QCoroTask>
@@ -105,11 +106,11 @@ class MainNavControllerState : public QObject {
 public:
     static constexpr int historyShown = StartLists::historyShown;
 
-    // Null services: the process-wide ones; it follows the returns to the front lifecycle reports, fetches
-    // suggestions through http, the pill reads clipboard (null: its engine's DesktopLayers, as QML makes it).
+    // Null services: the process-wide ones; it follows the returns to the front lifecycle reports, fetches suggestions through http, the pill
+    // reads clipboard (null: its engine's DesktopLayers, as QML makes it), the field's engines and others' shortcuts (null: its StartPageStores).
     explicit MainNavControllerState(QObject *parent = nullptr);
     MainNavControllerState(platform::PrefsStore *store, TabManagementService *tabs, BrowserSession *session, platform::Lifecycle *lifecycle,
-                           platform::HttpClient *http, platform::Clipboard *clipboard, QObject *parent = nullptr);
+                           platform::HttpClient *http, platform::Clipboard *clipboard, CustomEngineStore *engines, ShortcutService *shortcuts, QObject *parent = nullptr);
     ~MainNavControllerState() override;
 
     StartSearch *search() const { return m_search; }
@@ -222,6 +223,7 @@ private:
     QPointer<platform::Lifecycle> m_lifecycle;
     TabManagementService *m_tabs = nullptr;
     BrowserSession *m_session = nullptr;
+    ShortcutService *m_shortcuts = nullptr;
     int m_tabCount = 0;
     bool m_launching = false;
     bool m_mounted = true;

@@ -10,12 +10,6 @@
 
 namespace corvane::navigation {
 
-ShortcutService &ShortcutService::instance()
-{
-    static ShortcutService service;
-    return service;
-}
-
 ShortcutService::ShortcutService(platform::PrefsStore *store, QObject *parent)
     : QObject(parent)
     , m_store(store)

@@ -10,11 +10,11 @@ class PrefsStore;
 namespace corvane::navigation {
 
 // Adds start-page shortcuts from other screens (the desktop quick-link screen): it reads the stored
-// list, appends, and writes it back. The start page shows the addition after its next load.
+// list, appends, and writes it back. The start page shows the addition after its next load. The
+// composition root makes the program's one and hands it to the screens that add and the start page.
 class ShortcutService : public QObject {
     Q_OBJECT
 public:
-    static ShortcutService &instance();
     explicit ShortcutService(platform::PrefsStore *store = nullptr, QObject *parent = nullptr);
 
     enum class AddOutcome { Added,

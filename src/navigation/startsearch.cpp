@@ -54,7 +54,7 @@ StartSearch::StartSearch(StartLists &lists, HomeShortcuts &tiles, Screen screen,
 
 void StartSearch::follow()
 {
-    CustomEngineStore &engines = CustomEngineStore::instance();
+    CustomEngineStore &engines = m_screen.engines();
     engines.load();
     readAppLanguage();
     settings::BrowserPrefs &browserPrefs = settings::BrowserPrefs::instance();
@@ -386,7 +386,7 @@ QString StartSearch::engineIconUrl() const
     const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     if (prefs.aiEnabled())
         return prefs.aiProvider().faviconUrl;
-    if (const auto custom = CustomEngineStore::instance().find(prefs.searchEngineId()))
+    if (const auto custom = m_screen.engines().find(prefs.searchEngineId()))
         return custom->faviconUrl.value_or(QString());
     return prefs.searchEngine().faviconUrl;
 }
@@ -396,7 +396,7 @@ QString StartSearch::engineIconPage() const
     const settings::BrowserPrefs &prefs = settings::BrowserPrefs::instance();
     if (prefs.aiEnabled())
         return prefs.aiProvider().searchUrl;
-    if (const auto custom = CustomEngineStore::instance().find(prefs.searchEngineId()))
+    if (const auto custom = m_screen.engines().find(prefs.searchEngineId()))
         return custom->searchUrl;
     return prefs.searchEngine().homeUrl();
 }
@@ -414,7 +414,7 @@ QVariantList StartSearch::enginePickerRows() const
     QVariantList rows;
     for (const settings::SearchEngine &e : settings::SearchEngine::builtIn())
         rows.append(row(e.id, e.name, e.faviconUrl, e.homeUrl()));
-    for (const settings::CustomEngineEntry &e : CustomEngineStore::instance().engines())
+    for (const settings::CustomEngineEntry &e : m_screen.engines().engines())
         rows.append(row(e.id, e.name, e.faviconUrl.value_or(QString()), e.searchUrl));
     return rows;
 }

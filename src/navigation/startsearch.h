@@ -19,6 +19,7 @@ class PrefsStore;
 
 namespace corvane::navigation {
 
+class CustomEngineStore;
 class HomeShortcuts;
 class StartLists;
 
@@ -53,6 +54,8 @@ public:
         std::function<void(const QString &url)> openMediaSaver;
         // The client the web suggestions are fetched through.
         std::function<platform::HttpClient &()> http;
+        // The user's own search engines, beside the built-in ones.
+        std::function<CustomEngineStore &()> engines;
     };
     StartSearch(StartLists &lists, HomeShortcuts &tiles, Screen screen, QObject *parent = nullptr);
 

@@ -35,16 +35,11 @@ void AppLockSetting::setEnabled(bool enabled)
     emit enabledChanged();
 }
 
-AppLockStatus &AppLockStatus::instance()
+AppLockStatus *AppLockStatus::create(QQmlEngine *engine, QJSEngine *)
 {
-    static AppLockStatus status;
+    AppLockStatus *status = &uikit::engineTable<AppLockViews>(*engine, "AppLockStatus").status;
+    QJSEngine::setObjectOwnership(status, QJSEngine::CppOwnership);
     return status;
-}
-
-AppLockStatus *AppLockStatus::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
 }
 
 void AppLockStatus::setLocked(bool locked)
@@ -71,10 +66,11 @@ AppLockGateState::AppLockGateState(QObject *parent)
 }
 
 AppLockGateState::AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting,
-                                   platform::Lifecycle &lifecycle, QObject *parent)
+                                   platform::Lifecycle &lifecycle, AppLockStatus &status, QObject *parent)
     : QObject(parent)
     , m_auth(auth)
     , m_setting(setting)
+    , m_status(&status)
 {
     takePins(pins);
     follow(lifecycle);
@@ -98,14 +94,16 @@ void AppLockGateState::takePins(platform::PinGate &pins)
 
 void AppLockGateState::classBegin()
 {
-    takePins(uikit::tableOf<AppLockViews>(*this).pins);
+    const AppLockViews views = uikit::tableOf<AppLockViews>(*this);
+    takePins(views.pins);
+    m_status = &views.status;
     follow(uikit::tableOf<platform::DesktopLayers>(*this).lifecycle);
 }
 
 AppLockGateState::~AppLockGateState()
 {
-    if (m_locked)
-        AppLockStatus::instance().setLocked(false);
+    if (m_locked && m_status)
+        m_status->setLocked(false);
 }
 
 void AppLockGateState::componentComplete()
@@ -192,7 +190,8 @@ void AppLockGateState::setState(bool locked, bool showPinEntry)
         return;
     m_locked = locked;
     m_showPinEntry = showPinEntry;
-    AppLockStatus::instance().setLocked(locked);
+    if (m_status)
+        m_status->setLocked(locked);
     emit changed();
 }
 
@@ -267,17 +266,11 @@ QCoro::Task<> AppLockGateState::checkPin(QString digits)
     setState(false, false);
 }
 
-DesktopCommandGate &DesktopCommandGate::instance()
-{
-    static DesktopCommandGate gate;
-    return gate;
-}
-
 void DesktopCommandGate::install(channels::ChannelRegistry &registry)
 {
     registry.setHandler(channels::kDesktopCommandsChannel,
                         [this](const channels::MethodCall &call, const channels::Responder &responder) {
-                            if (AppLockStatus::instance().locked()) {
+                            if (m_status.locked()) {
                                 qCDebug(lcShell) << "desktop command dropped while locked:" << call.method;
                                 responder.success();
                                 return;

@@ -40,15 +40,20 @@ private:
     bool m_enabled = false;
 };
 
-// Whether any lock screen shows; the desktop-command gate and the shortcut host read it.
+// Whether any lock screen shows; the desktop-command gate and the shortcut host read it. The shell's
+// install makes the program's one; QML reads the one of its engine's AppLockViews.
 class AppLockStatus : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
     Q_PROPERTY(bool locked READ locked NOTIFY lockedChanged)
 public:
-    static AppLockStatus &instance();
-    static AppLockStatus *create(QQmlEngine *, QJSEngine *);
+    // The parent is given (null for none): QML makes no status of its own, it reads create's.
+    explicit AppLockStatus(QObject *parent)
+        : QObject(parent)
+    {
+    }
+    static AppLockStatus *create(QQmlEngine *engine, QJSEngine *);
     bool locked() const { return m_locked; }
     void setLocked(bool locked);
 
@@ -56,10 +61,6 @@ signals:
     void lockedChanged();
 
 private:
-    explicit AppLockStatus(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
     bool m_locked = false;
 };
 
@@ -71,9 +72,10 @@ struct AppLockServices {
 };
 
 // The PIN gate of the lock screens an engine makes, attached to it by shell::install (the program's
-// one gate, the locked folder's).
+// one gate, the locked folder's), and the status those screens set (the shell's one).
 struct AppLockViews {
     platform::PinGate &pins;
+    AppLockStatus &status;
 };
 inline void attachAppLock(QQmlEngine &engine, AppLockViews views) { uikit::attachTable(engine, views); }
 
@@ -97,7 +99,7 @@ public:
     explicit AppLockGateState(QObject *parent = nullptr);
     // Follows the focus that lifecycle reports.
     AppLockGateState(LocalAuth &auth, platform::PinGate &pins, AppLockSetting &setting, platform::Lifecycle &lifecycle,
-                     QObject *parent = nullptr);
+                     AppLockStatus &status, QObject *parent = nullptr);
     ~AppLockGateState() override;
 
     void classBegin() override;
@@ -139,6 +141,7 @@ private:
     LocalAuth &m_auth;
     platform::PinGate *m_pins = nullptr;
     AppLockSetting &m_setting;
+    AppLockStatus *m_status = nullptr;
     bool m_locked = false;
     bool m_biometricSupported = false;
     bool m_hasPin = false;
@@ -153,12 +156,17 @@ private:
 // lock screen shows.
 class DesktopCommandGate {
 public:
-    static DesktopCommandGate &instance();
+    // status: the lock screens' (outliving this).
+    explicit DesktopCommandGate(const AppLockStatus &status)
+        : m_status(status)
+    {
+    }
     // Takes the channel over in the registry.
     void install(channels::ChannelRegistry &registry);
     void setDownstream(channels::MethodHandler handler) { m_downstream = std::move(handler); }
 
 private:
+    const AppLockStatus &m_status;
     channels::MethodHandler m_downstream;
 };
 

@@ -4,13 +4,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace corvane::shell {
 
 // The in-app update offer. No update check runs on this platform, so the candidate stays empty and
-// the browser page's update banner never shows.
+// the browser page's update banner never shows. Each engine makes its own: it holds nothing.
 class AppUpdateService : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -18,19 +15,15 @@ class AppUpdateService : public QObject {
     Q_PROPERTY(bool hasCandidate READ hasCandidate NOTIFY candidateChanged)
     Q_PROPERTY(QString candidateVersion READ candidateVersion NOTIFY candidateChanged)
 public:
-    static AppUpdateService &instance();
-    static AppUpdateService *create(QQmlEngine *, QJSEngine *);
+    explicit AppUpdateService(QObject *parent = nullptr)
+        : QObject(parent)
+    {
+    }
     bool hasCandidate() const { return false; }
     QString candidateVersion() const { return {}; }
 
 signals:
     void candidateChanged();
-
-private:
-    explicit AppUpdateService(QObject *parent = nullptr)
-        : QObject(parent)
-    {
-    }
 };
 
 } // namespace corvane::shell

@@ -9,7 +9,6 @@
 #include "shell/logging.h"
 #include "uikit/sharedholders.h"
 #include "uikit/themenotifier.h"
-#include "shell/toolkittranslations.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -90,7 +89,7 @@ void BootstrapState::start()
     // The text catalogs read the app's own locale value, never QLocale's rewrite of it.
     auto feedCatalogs = [this] {
         i18n::AppLocaleSource::instance().setLocale(m_localeNotifier->locale());
-        ToolkitTranslations::instance().apply(m_localeNotifier->locale());
+        m_toolkitTexts.apply(m_localeNotifier->locale());
     };
     connect(m_localeNotifier, &LocaleNotifier::localeChanged, this, feedCatalogs);
     feedCatalogs();

@@ -2,6 +2,7 @@
 
 #include "i18n/applocale.h"
 #include "shell/localenotifier.h"
+#include "shell/toolkittranslations.h"
 #include "uikit/themenotifier.h"
 
 #include <QCoro/QCoroTask>
@@ -89,6 +90,8 @@ private:
     WindowManager *m_windowManager = nullptr;
     uikit::ThemeNotifier *m_theme = nullptr;
     LocaleNotifier *m_localeNotifier = nullptr;
+    // The toolkit's own texts, in the language the locale notifier follows.
+    ToolkitTranslations m_toolkitTexts;
     QPointer<QObject> m_quickDownloader;
     QPointer<QObject> m_homeBackground;
     QPointer<QObject> m_shareCoordinator;

@@ -101,22 +101,23 @@ std::unique_ptr<Installed> install(InstallServices services)
     auto installed = std::make_unique<Installed>();
     Installed *shell = installed.get();
     shell->m_darkFrame = services.darkFrame;
-    ShellSlots::instance().setMainNavigation(services.mainNavigation);
+    services.shellSlots.setMainNavigation(services.mainNavigation);
     platform::AppNavigator::instance().registerRoute(platform::Routes::languageSelection,
                                                      QUrl(QStringLiteral("qrc:/Corvane/Shell/LanguageSelectionScreen.qml")));
     // A tab's view, the root, the main navigation and the browser page are read from here on by the
     // engine's loader thread (their compiled files, imports and plug-ins) while the start-up sequence
     // runs on this one; the root's mount then finds them loaded instead of waiting for that thread.
     if (services.engine) {
-        attachAppLock(*services.engine, {.pins = services.pinGate});
+        attachAppLock(*services.engine, {.pins = services.pinGate, .status = shell->lockStatus});
+        attachShellSlots(*services.engine, {.shellSlots = services.shellSlots});
         services.engine->addImportPath(QStringLiteral("qrc:/"));
         for (const QUrl &url : {services.tabView, kRoot, services.mainNavigation, services.browserPage})
             if (!url.isEmpty())
                 shell->m_preloads.append(new QQmlComponent(services.engine, url, QQmlComponent::Asynchronous, shell));
     }
 
-    DesktopCommandGate::instance().install(*services.channels);
-    DesktopCommandGate::instance().setDownstream(services.desktopCommands);
+    shell->desktopCommands.install(*services.channels);
+    shell->desktopCommands.setDownstream(services.desktopCommands);
 
     shell->startup = std::move(services.startup);
     QQuickWindow *window = services.window;

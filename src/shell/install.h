@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/applockgate.h"
+#include "shell/shellslots.h"
 #include "shell/windowmanager.h"
 #include "shell/windowstartup.h"
 
@@ -52,6 +54,8 @@ struct InstallServices {
     QStringList entryArguments;
     // The PIN the lock screen checks: the program's one gate, the locked folder's.
     platform::PinGate &pinGate;
+    // What the root element shows in the places other subsystems fill (the composition root's).
+    ShellSlots &shellSlots;
 };
 
 // The application shell over the host window: its start-up sequence and window manager. Both must
@@ -61,6 +65,10 @@ class Installed : public QObject {
 public:
     QWindowManager windowManager;
     std::unique_ptr<WindowStartupSteps> startup;
+    // Whether a lock screen shows (the engine's lock screens set it), and the desktop commands kept
+    // away while one does.
+    AppLockStatus lockStatus{nullptr};
+    DesktopCommandGate desktopCommands{lockStatus};
 
     // The window's frame changed between light and dark: "follow the system" follows it.
     void followFrameMode();

@@ -16,16 +16,11 @@ ShellSlots::ShellSlots(QObject *parent)
 {
 }
 
-ShellSlots &ShellSlots::instance()
+ShellSlots *ShellSlots::create(QQmlEngine *engine, QJSEngine *)
 {
-    static ShellSlots instanceSlots;
-    return instanceSlots;
-}
-
-ShellSlots *ShellSlots::create(QQmlEngine *, QJSEngine *)
-{
-    QJSEngine::setObjectOwnership(&instance(), QJSEngine::CppOwnership);
-    return &instance();
+    ShellSlots *places = &uikit::engineTable<ShellViews>(*engine, "ShellSlots").shellSlots;
+    QJSEngine::setObjectOwnership(places, QJSEngine::CppOwnership);
+    return places;
 }
 
 void ShellSlots::set(QUrl &slot, const QUrl &url)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "uikit/qmltables.h"
+
 #include <QObject>
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -11,7 +13,8 @@ namespace corvane::shell {
 
 // The places in the root element that other subsystems fill, by the QML file they show. The
 // composition root sets them when those subsystems are built; until then the shell shows its own
-// plain placeholder (main navigation) or nothing (the overlays and the shortcut host).
+// plain placeholder (main navigation) or nothing (the overlays and the shortcut host). The
+// composition root makes the program's one; QML reads the one of its engine's ShellViews.
 class ShellSlots : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -27,8 +30,9 @@ class ShellSlots : public QObject {
     // App-wide dialogs of other subsystems (the sensitive-action gate's), drawn above the screens.
     Q_PROPERTY(QUrl dialogHost READ dialogHost WRITE setDialogHost NOTIFY slotsChanged)
 public:
-    static ShellSlots &instance();
-    static ShellSlots *create(QQmlEngine *, QJSEngine *);
+    // The parent is given (null for none): QML makes no slots of its own, it reads create's.
+    explicit ShellSlots(QObject *parent);
+    static ShellSlots *create(QQmlEngine *engine, QJSEngine *);
 
     QUrl mainNavigation() const { return m_mainNavigation; }
     void setMainNavigation(const QUrl &url);
@@ -45,7 +49,6 @@ signals:
     void slotsChanged();
 
 private:
-    explicit ShellSlots(QObject *parent = nullptr);
     void set(QUrl &slot, const QUrl &url);
 
     QUrl m_mainNavigation;
@@ -54,6 +57,12 @@ private:
     QUrl m_floatingQuickDownloader;
     QUrl m_dialogHost;
 };
+
+// The slots the root element of an engine shows, attached to it by shell::install.
+struct ShellViews {
+    ShellSlots &shellSlots;
+};
+inline void attachShellSlots(QQmlEngine &engine, ShellViews views) { uikit::attachTable(engine, views); }
 
 // The caption buttons' actions: the host's window-chrome channel. Calls are not awaited; a failure
 // (an error or no answer from the host) reaches the guarded zone.

@@ -8,12 +8,6 @@
 
 namespace corvane::shell {
 
-AppPlatform &AppPlatform::instance()
-{
-    static AppPlatform platform;
-    return platform;
-}
-
 QCoro::Task<> AppPlatform::init()
 {
     m_initialized = true;

@@ -12,10 +12,10 @@ class PrefsStore;
 
 namespace corvane::shell {
 
-// Platform facts the app reads; on this platform the first two flags stay false.
+// Platform facts the app reads; on this platform the first two flags stay false. The start-up's
+// steps hold the program's one.
 class AppPlatform {
 public:
-    static AppPlatform &instance();
     QCoro::Task<> init();
     bool isMobile() const { return m_mobile; }
     bool isApple() const { return m_apple; }

@@ -12,12 +12,6 @@ using i18n::appLocaleCode;
 using i18n::normalizeAppLocale;
 using i18n::resolveSupportedLocale;
 
-ToolkitTranslations &ToolkitTranslations::instance()
-{
-    static ToolkitTranslations translations;
-    return translations;
-}
-
 void ToolkitTranslations::apply(const AppLocale &locale)
 {
     const QString code = appLocaleCode(resolveSupportedLocale(normalizeAppLocale(locale)));

@@ -102,13 +102,14 @@ private slots:
         downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
         auto installed = accounts::install({.cloud = cloud, .secrets = secrets, .prefs = &prefs, .launcher = launcher, .filePicker = picker, .shareSheet = sheet, .downloads = queue, .pinGate = pins});
         accounts::installPersonalData(*installed);
-        const app::AccountsStartup started = app::useAccounts(*installed);
+        shell::ShellSlots shellSlots{nullptr};
+        const app::AccountsStartup started = app::useAccounts(*installed, shellSlots);
         QCOMPARE(started.account.data(), installed->account.get());
         QCOMPARE(started.sync, installed->sync.get());
         QCOMPARE(started.auth, &cloud.auth);
         QCOMPARE(started.siteStore.data(), installed->siteStore.get());
         QCOMPARE(installed->sync->peers().siteStore.data(), installed->siteStore.get());
-        QVERIFY(!shell::ShellSlots::instance().dialogHost().isEmpty());
+        QVERIFY(!shellSlots.dialogHost().isEmpty());
         const settings::SettingsNeighbours &n = settings::SettingsNeighbours::current();
         QVERIFY(!n.sensitiveCheck && !n.dataTransfer && !n.screens);
         QVERIFY(installed->gate && installed->dataTransfer);

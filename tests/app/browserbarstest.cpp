@@ -13,6 +13,7 @@
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 #include "app/neighbours.h"
+#include "support/quietviews.h"
 #include "video/videoplaybacksettings.h"
 
 #include <QFile>
@@ -716,7 +717,7 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
     static video::VideoPlaybackSettings playback;
     static app::PlaybackQualitySetting videoQuality(playback);
-    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality).screens;
+    settings::NeighbourScreens *screens = app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality, testsupport::quietStartPageStores().engines).screens;
     QVERIFY(screens);
     screens->open(settings::NeighbourScreens::Screen::CustomizeToolbar);
     QTRY_VERIFY(pushed());

@@ -39,6 +39,7 @@
 #include "support/browserpagehost.h"
 #include "support/homescreens.h"
 #include "support/quietsettingsviews.h"
+#include "support/quietshell.h"
 #include "support/quietviews.h"
 #include "support/programsiteicons.h"
 #include "support/queueservices.h"
@@ -159,6 +160,7 @@ void InstalledBrowser::setUp()
     m_engine = std::make_unique<QQmlEngine>();
     m_engine->addImportPath(u"qrc:/"_s);
     testsupport::attachQuietViews(*m_engine, *m_storage);
+    testsupport::attachQuietShell(*m_engine);
     m_desktop.attachTo(*m_engine);
     uikit::attachTable(*m_engine, desktop::keyLayerViews(m_commands));
     library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});

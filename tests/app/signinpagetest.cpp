@@ -5,6 +5,7 @@
 #include "platform/appnavigator.h"
 #include "platform/servicehosts.h"
 #include "app/startupsteps.h"
+#include "shell/shellslots.h"
 #include "quickdl/floatingquickdownloaderstate.h"
 #include "quickdl/install.h"
 #include "quickdl/quickdownloadpagestate.h"
@@ -161,7 +162,8 @@ void SignInPageTest::imageSearchPageGetsTheSharedPicture()
     platform::ServiceHosts::instance().setBaseUrl(u"image_search"_s, QUrl(url("/lens")));
     // The overlay's image card, with the services the program gives it.
     const quickdl::ServiceStartup startup = quickdl::installService(*m_router, testsupport::quietDesktop().clipboard);
-    app::useQuickDownloader(startup);
+    shell::ShellSlots shellSlots{nullptr};
+    app::useQuickDownloader(startup, shellSlots);
     std::unique_ptr<QObject> service(startup.create());
     quickdl::FloatingQuickDownloaderState overlay;
     overlay.setService(qobject_cast<quickdl::QuickDownloaderService *>(service.get()));

@@ -8,6 +8,7 @@
 #include "app/desktopwiring.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "shell/shellslots.h"
 #include "library/playhistoryservice.h"
 #include "browser/browsinglibrary.h"
 #include "assistant/osselassistantservice.h"
@@ -33,6 +34,7 @@
 #include "i18n/mediastrings.h"
 #include "library/install.h"
 #include "library/trackartworkstate.h"
+#include "navigation/shortcutservice.h"
 #include "navigation/faviconservice.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/searchsuggestions.h"
@@ -285,7 +287,9 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
     platform::UnavailableShareSheet shareSheet;
     downloadsui::DownloadsRouter router(files, launcher, shareSheet);
     desktop::DesktopCommands commands;
-    installDesktop(window, queue, router, files, commands);
+    shell::ShellSlots shellSlots{nullptr};
+    navigation::ShortcutService shortcuts(&prefs);
+    installDesktop(window, queue, router, files, commands, shellSlots, shortcuts);
 
     webview::FakeWebViewController view(u"tab-1"_s);
     view.setTitle(u"Notes"_s);
@@ -465,7 +469,8 @@ void StartupWiringTest::startUpReadsTheSessionIntoTheAccountsAuthentication()
                                                  .shareSheet = sheet,
                                                  .downloads = downloadQueue,
                                                  .pinGate = pins});
-    const app::StartupParts startParts{.accounts = app::useAccounts(*accountParts)};
+    shell::ShellSlots shellSlots{nullptr};
+    const app::StartupParts startParts{.accounts = app::useAccounts(*accountParts, shellSlots)};
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;

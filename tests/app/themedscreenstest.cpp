@@ -58,6 +58,7 @@
 #include "support/programquickdownload.h"
 #include "support/logcapture.h"
 #include "support/quickitems.h"
+#include "support/quietshell.h"
 #include "support/quietviews.h"
 #include "support/localerows.h"
 #include "support/refusingport.h"
@@ -580,7 +581,7 @@ void ThemedScreensTest::initTestCase()
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
     static video::VideoPlaybackSettings playback;
     static app::PlaybackQualitySetting videoQuality(playback);
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality));
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality, testsupport::quietStartPageStores().engines));
     // The downloads screen and the gallery by the routes the program registers for them.
     downloadsui::install({.router = *m_router, .navigator = m_navigator});
     storage::registerScreens();
@@ -593,7 +594,7 @@ void ThemedScreensTest::initTestCase()
     neighbours.openMediaSaver = [](const QString &link) { quickdl::openQuickDownload(link); };
     navigation::MainNavNeighbours::install(neighbours);
     // The start screen the program shows under the root navigator.
-    shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
+    testsupport::quietShellSlots().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
     shell::AppLockServices::current().setting->setEnabled(false);
     m_prefs->setBool(u"corvane_first_launch_v1"_s, false);
     m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
@@ -680,7 +681,7 @@ void ThemedScreensTest::cleanup()
 {
     // The lock gate a row opened, and with it the lock.
     m_lockGate.reset();
-    QTRY_VERIFY(!shell::AppLockStatus::instance().locked());
+    QTRY_VERIFY(!testsupport::quietLockStatus().locked());
     // The extension library, which lies over the start screen, closed (closed, the stack deletes it).
     // Its exit runs in steps of the render loop's frames, which on a loaded machine take far longer
     // than the screen's 250 ms.

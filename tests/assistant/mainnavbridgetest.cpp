@@ -6,6 +6,8 @@
 #include "assistant/osselhostbridge.h"
 #include "browser/browsinglibrary.h"
 #include "downloadsui/storagemanagerpagestate.h"
+#include "navigation/shortcutservice.h"
+#include "navigation/customenginestore.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
@@ -15,6 +17,7 @@
 #include "settings/browserprefs.h"
 #include "platform/appnavigator.h"
 #include "app/startupsteps.h"
+#include "shell/shellslots.h"
 #include "downloads/centraldownloadmanager.h"
 #include "library/playhistoryservice.h"
 #include "filtering/userscriptservice.h"
@@ -72,7 +75,9 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     platform::FakeLifecycle lifecycle;
 
     platform::FakeClipboard clipboard;
-    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    auto nav = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav->initState();
     QVERIFY(bridge.attached());
     QCOMPARE(testsupport::awaitTask(bridge.addBookmark(QStringLiteral("   "), QString())), QStringLiteral("unavailable"));
@@ -100,7 +105,7 @@ void MainNavBridgeTest::actionsReachTheLivingStartScreen()
     QCOMPARE(nav->tabCount(), 0);
 
     // A newer start screen takes the bridge; the older one ending leaves it attached.
-    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    auto newer = std::make_unique<MainNavControllerState>(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     newer->initState();
     nav.reset();
     QVERIFY(bridge.attached());
@@ -129,7 +134,8 @@ void MainNavBridgeTest::screensGoOntoTheRootNavigator()
     const downloadsui::StorageCleaner cleaner({.storage = testsupport::quietStorage(), .clearHttpCache = [&] { cleared << u"cache"_s; }, .deleteAllCookies = [&] { cleared << u"cookies"_s; }, .clearHistory = [&] { cleared << u"history"_s; }});
     desktop::TranslateSheetHost translateSheets{nullptr};
     const app::StartupParts startParts{.assistant = assistant::install(cleaner, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietHttp(), testsupport::quietDesktop().secrets, translateSheets)};
-    app::useAssistant(startParts.assistant);
+    shell::ShellSlots shellSlots{nullptr};
+    app::useAssistant(startParts.assistant, shellSlots);
     extensions::ExtensionThemeService extensionThemes;
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;

@@ -1,5 +1,6 @@
 #include "chrome/addtohomedialogstate.h"
 #include "navigation/shortcut.h"
+#include "navigation/shortcutservice.h"
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 
@@ -26,6 +27,7 @@ private slots:
     {
         m_store = std::make_unique<platform::PrefsStore>();
         platform::PrefsStore::setInstance(m_store.get());
+        m_shortcuts = std::make_unique<navigation::ShortcutService>(m_store.get());
     }
     void cleanup() { platform::PrefsStore::setInstance(nullptr); }
     void fieldsStartFromThePage();
@@ -42,11 +44,12 @@ private:
             .array();
     }
     std::unique_ptr<platform::PrefsStore> m_store;
+    std::unique_ptr<navigation::ShortcutService> m_shortcuts;
 };
 
 void AddToHomeDialogStateTest::fieldsStartFromThePage()
 {
-    AddToHomeDialogState state;
+    AddToHomeDialogState state(*m_shortcuts);
     state.setInitialUrl(QStringLiteral("https://www.example.test/a?b"));
     QCOMPARE(state.name(), QStringLiteral("example.test"));
     QCOMPARE(state.url(), QStringLiteral("https://www.example.test/a?b"));
@@ -62,7 +65,7 @@ void AddToHomeDialogStateTest::fieldsStartFromThePage()
 
 void AddToHomeDialogStateTest::validationComesFirst()
 {
-    AddToHomeDialogState state;
+    AddToHomeDialogState state(*m_shortcuts);
     QSignalSpy finished(&state, &AddToHomeDialogState::finished);
     state.submit();
     QCOMPARE(state.errorText(), QStringLiteral("Please enter a URL"));
@@ -76,7 +79,7 @@ void AddToHomeDialogStateTest::validationComesFirst()
 
 void AddToHomeDialogStateTest::firstAddWritesTheDefaultsAndTheNewOne()
 {
-    AddToHomeDialogState state;
+    AddToHomeDialogState state(*m_shortcuts);
     QSignalSpy finished(&state, &AddToHomeDialogState::finished);
     state.setUrl(QStringLiteral("page.test/x"));
     state.setName(QStringLiteral(" Page "));
@@ -107,7 +110,7 @@ void AddToHomeDialogStateTest::firstAddWritesTheDefaultsAndTheNewOne()
 void AddToHomeDialogStateTest::aDamagedListIsAFailureAndStaysAsItWas()
 {
     m_store->setString(QString(navigation::Shortcuts::storageKey), QStringLiteral("{not a list"));
-    AddToHomeDialogState state;
+    AddToHomeDialogState state(*m_shortcuts);
     QSignalSpy finished(&state, &AddToHomeDialogState::finished);
     state.setInitialUrl(QStringLiteral("https://a.test/"));
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("shortcut not added")));
@@ -157,7 +160,7 @@ void AddToHomeDialogStateTest::textsInTheAppLanguage()
     QFETCH(QString, failed);
     i18n::AppLocaleSource::instance().setLocaleTag(locale);
     const auto english = qScopeGuard([] { i18n::AppLocaleSource::instance().setLocaleTag(QStringLiteral("en")); });
-    AddToHomeDialogState state;
+    AddToHomeDialogState state(*m_shortcuts);
     QSignalSpy finished(&state, &AddToHomeDialogState::finished);
     state.submit();
     QCOMPARE(state.errorText(), noUrl);

@@ -183,24 +183,26 @@ void DesktopCommandsTest::lockGateKeepsCommandsAway()
 {
     DesktopCommands desk;
     channels::ChannelRegistry registry;
-    shell::DesktopCommandGate::instance().install(registry);
-    shell::DesktopCommandGate::instance().setDownstream(
+    shell::AppLockStatus lock{nullptr};
+    shell::DesktopCommandGate gate(lock);
+    gate.install(registry);
+    gate.setDownstream(
         [&desk](const channels::MethodCall &call, const channels::Responder &responder) {
             desk.commands.handleMethodCall(call, responder);
         });
     Page page(desk.commands);
-    shell::AppLockStatus::instance().setLocked(true);
+    lock.setLocked(true);
     bool answered = false;
     registry.invoke(channels::kDesktopCommandsChannel, QStringLiteral("command"), QStringLiteral("new_tab"),
                     [&answered](const channels::MethodReply &r) { answered = r.isSuccess(); });
     QVERIFY(answered);
     QTest::qWait(0); // one turn of the event loop: the step the command posted runs
     QCOMPARE(page.state->tabs()->count(), 2);
-    shell::AppLockStatus::instance().setLocked(false);
+    lock.setLocked(false);
     registry.invoke(channels::kDesktopCommandsChannel, QStringLiteral("command"), QStringLiteral("new_tab"),
                     [](const channels::MethodReply &) {});
     QTRY_COMPARE(page.state->tabs()->count(), 3);
-    shell::DesktopCommandGate::instance().setDownstream({});
+    gate.setDownstream({});
 }
 
 void DesktopCommandsTest::everyCommandOfMenuAndHost_data()

@@ -1,5 +1,7 @@
 #include "browser/browsinglibrary.h"
 #include "i18n/applocale.h"
+#include "navigation/shortcutservice.h"
+#include "navigation/customenginestore.h"
 #include "navigation/browsersession.h"
 #include "navigation/clipboardlinks.h"
 #include "navigation/clipboardpill.h"
@@ -85,7 +87,9 @@ void ClipboardPillTest::copiedTexts()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav.initState();
 
     // A video-site address without a scheme: the pill, for 7 s.
@@ -154,7 +158,9 @@ void ClipboardPillTest::firstUseDialogComesOnce()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill2")));
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav.initState();
     QSignalSpy prompt(nav.pill(), &navigation::ClipboardPill::promptRequested);
 
@@ -191,7 +197,9 @@ void ClipboardPillTest::checksAtStartAndOnResume()
     navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("pill3")));
     navigation::BrowserSession session(&tabs);
     clipboard.setText(QStringLiteral("https://vimeo.com/1"));
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav.initState();
     clock.advance(MainNavControllerState::clipboardCheckAtStartMs - 1);
     QVERIFY(!nav.pill()->visible());

@@ -1,3 +1,5 @@
+#include "navigation/shortcutservice.h"
+#include "navigation/customenginestore.h"
 #include "navigation/browsersession.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/tabmanagementservice.h"
@@ -45,7 +47,9 @@ void MainNavControllerStateTest::swipeOpensTheCurrentStoredTabOnce()
         tabs.openUrl(QStringLiteral("https://t%1.test/").arg(i));
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav.initState();
     QCOMPARE(nav.tabCount(), 3);
 
@@ -72,7 +76,9 @@ void MainNavControllerStateTest::swipeWithoutTabsOpensTheEngineHome()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav.initState();
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
     nav.launchBrowserFromSwipe();
@@ -92,7 +98,9 @@ void MainNavControllerStateTest::storedStateLoadsTogetherOrNotAtAll()
     store.setBool(QStringLiteral("bottom_navigation_enabled"), true);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav.initState();
     QCOMPARE(nav.lists()->history().size(), 30);
     QVERIFY(nav.lists()->bottomLayout());
@@ -110,7 +118,9 @@ void MainNavControllerStateTest::internalPagesAreRouted()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     QSignalSpy history(&nav, &MainNavControllerState::historySheetRequested);
     QSignalSpy store_(&nav, &MainNavControllerState::extensionStoreRequested);
     QSignalSpy opened(&nav, &MainNavControllerState::browserRequested);
@@ -133,7 +143,9 @@ void MainNavControllerStateTest::eachStoredListTellsItsOwnReaders()
     store.setString(QStringLiteral("history"), QStringLiteral("[{\"url\":\"https://h.test/\",\"title\":\"H\"}]"));
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    MainNavControllerState nav(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     nav.initState();
     QSignalSpy history(nav.lists(), &navigation::StartLists::historyChanged);
     QSignalSpy bookmarks(nav.lists(), &navigation::StartLists::bookmarksChanged);

@@ -1,6 +1,7 @@
 #include "../settingsui/settingsfakes.h"
 #include "browser/browsinglibrary.h"
 #include "i18n/applocale.h"
+#include "navigation/shortcutservice.h"
 #include "navigation/browsersession.h"
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
@@ -73,7 +74,9 @@ private:
         // The client the field's web suggestions go out through.
         platform::HttpClient http;
         platform::FakeClipboard clipboard;
-        MainNavControllerState nav{&store, &tabs, &session, &lifecycle, &http, &clipboard};
+        navigation::CustomEngineStore engines{&store};
+        navigation::ShortcutService shortcuts{&store};
+        MainNavControllerState nav{&store, &tabs, &session, &lifecycle, &http, &clipboard, &engines, &shortcuts};
     };
     void startNav(Fixture &f);
 

@@ -1,3 +1,4 @@
+#include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "i18n/applocale.h"
 #include "navigation/browsersession.h"
@@ -38,6 +39,7 @@ private slots:
     void sameShortcutUrl_data();
     void sameShortcutUrl();
     void changesKeepWhatOthersStored();
+    void aShortcutAddedThroughTheHandedWriterShowsAtOnce();
     void theTilesShowOnlyWhileTheScreenIsUp();
     void anEntryWithoutAnAddressAddsNothing_data();
     void anEntryWithoutAnAddressAddsNothing();
@@ -161,7 +163,9 @@ void ShortcutTest::damagedListFallsBackToTheDefaults()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("\\[shortcuts\\] load failed")));
     state.loadPrefs();
     QCOMPARE(state.tiles()->list(), Shortcuts::defaultShortcuts());
@@ -203,7 +207,9 @@ void ShortcutTest::changesKeepWhatOthersStored()
     navigation::BrowserSession session(&tabs);
     platform::FakeLifecycle lifecycle;
     platform::FakeClipboard clipboard;
-    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard);
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
     state.loadPrefs();
     QCOMPARE(state.tiles()->list().size(), 12);
 
@@ -224,6 +230,30 @@ void ShortcutTest::changesKeepWhatOthersStored()
     QCOMPARE(list.at(list.size() - 2).url, QStringLiteral("https://other.test"));
     QCOMPARE(list.last().url, QStringLiteral("https://mine.test"));
     QCOMPARE(state.tiles()->list(), list);
+    platform::PrefsStore::setInstance(&m_global);
+}
+
+// The writer the start screen is handed is the one the add-to-home sheet and the quick screens add
+// through: what it adds is on the screen at once, and a screen that went hears nothing more.
+void ShortcutTest::aShortcutAddedThroughTheHandedWriterShowsAtOnce()
+{
+    platform::PrefsStore store;
+    platform::PrefsStore::setInstance(&store);
+    navigation::TabManagementService tabs(&store, testsupport::makeScratchDir(QStringLiteral("shortcuts-handed")));
+    navigation::BrowserSession session(&tabs);
+    platform::FakeLifecycle lifecycle;
+    platform::FakeClipboard clipboard;
+    navigation::CustomEngineStore engines(&store);
+    navigation::ShortcutService shortcuts(&store);
+    navigation::MainNavControllerState state(&store, &tabs, &session, &lifecycle, &testsupport::quietHttp(), &clipboard, &engines, &shortcuts);
+    state.initState();
+    const qsizetype before = state.tiles()->list().size();
+    QVERIFY(shortcuts.addShortcut(QStringLiteral("Handed"), QStringLiteral("handed.test")));
+    QCOMPARE(state.tiles()->list().size(), before + 1);
+    QCOMPARE(state.tiles()->list().last().url, QStringLiteral("https://handed.test"));
+    state.dispose();
+    QVERIFY(shortcuts.addShortcut(QStringLiteral("Later"), QStringLiteral("later.test")));
+    QCOMPARE(state.tiles()->list().size(), before + 1);
     platform::PrefsStore::setInstance(&m_global);
 }
 

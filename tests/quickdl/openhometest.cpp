@@ -34,6 +34,7 @@
 #include "support/quickitems.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
+#include "support/quietshell.h"
 #include "support/quietviews.h"
 #include "support/programsiteicons.h"
 #include "support/queueservices.h"
@@ -103,6 +104,8 @@ private:
     std::unique_ptr<downloads::CentralDownloadManager> m_queue;
     filtering::UserScriptService m_scripts{testsupport::quietHttp()};
     app::StartupParts m_startParts;
+    // The root element's places: the main navigation and the quick downloader's overlay.
+    shell::ShellSlots m_shellSlots{nullptr};
     std::unique_ptr<shell::BootstrapServices> m_services;
     std::unique_ptr<shell::BootstrapState> m_state;
     std::unique_ptr<QQuickView> m_view;
@@ -155,12 +158,12 @@ void OpenHomeTest::initTestCase()
     m_otherScreen = writePage(u"OtherScreen.qml"_s, "otherScreenOfTest");
     QVERIFY(!browserPage.isEmpty() && !m_otherScreen.isEmpty());
     navigation::BrowserSession::instance().setPageView(QUrl::fromLocalFile(browserPage));
-    shell::ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
+    m_shellSlots.setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
     // As the composition root installs it: the start-up sequence makes the service, and the start
     // screen's table follows it.
     m_startParts.quickDownloader = quickdl::installService(*m_router, testsupport::quietDesktop().clipboard);
-    app::useQuickDownloader(m_startParts.quickDownloader);
+    app::useQuickDownloader(m_startParts.quickDownloader, m_shellSlots);
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
     m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
@@ -170,6 +173,8 @@ void OpenHomeTest::initTestCase()
     m_view->resize(1100, 720);
     m_view->engine()->addImportPath(u"qrc:/"_s);
     corvane::testsupport::attachQuietViews(*m_view->engine(), *m_storage);
+    corvane::testsupport::attachQuietShell(*m_view->engine());
+    shell::attachShellSlots(*m_view->engine(), {.shellSlots = m_shellSlots});
     downloadsui::attachDownloadsViews(*m_view->engine(), {.queue = *m_queue, .router = *m_router});
     navigation::attachNavigatorRequests(*m_view->engine(), m_navigator);
     corvane::testsupport::attachProgramSiteIcons(*m_view->engine());

@@ -6,6 +6,7 @@
 #include "accounts/install.h"
 #include "app/neighbours.h"
 #include "app/startupsteps.h"
+#include "shell/shellslots.h"
 #include "assistant/assistantviews.h"
 #include "assistant/install.h"
 #include "desktop/translatesheetstate.h"
@@ -33,6 +34,7 @@
 #include "settingsui/install.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
+#include "support/quietviews.h"
 #include "support/downloadsrouting.h"
 #include "support/fakedesktop.h"
 #include "support/heldpipe.h"
@@ -231,11 +233,12 @@ void HubScreensTest::initTestCase()
     accounts::installPersonalData(*m_accounts);
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http, testsupport::quietDesktop().secrets, m_translateSheets);
-    app::useAssistant(m_assistant);
+    shell::ShellSlots shellSlots{nullptr};
+    app::useAssistant(m_assistant, shellSlots);
     static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
     settings::SettingsNeighbours::install(
-        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare, *m_notifications, *m_videoQuality));
+        app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare, *m_notifications, *m_videoQuality, testsupport::quietStartPageStores().engines));
 
     // The PIN dialog answers at once with the right PIN.
     connect(m_accounts->gate.get(), &accounts::SensitiveActionGate::pinRequested, this,

@@ -53,10 +53,11 @@ struct Fixture {
     Pins pins;
     AppLockSetting setting;
     corvane::platform::FakeLifecycle lifecycle;
+    AppLockStatus status{nullptr};
     std::unique_ptr<AppLockGateState> gate;
     void start()
     {
-        gate = std::make_unique<AppLockGateState>(auth, pins, setting, lifecycle);
+        gate = std::make_unique<AppLockGateState>(auth, pins, setting, lifecycle, status);
         QCoro::waitFor(gate->bootstrap());
     }
 };
@@ -109,7 +110,7 @@ void AppLockGateTest::startState()
     f.start();
     QCOMPARE(f.gate->locked(), locked);
     QCOMPARE(f.gate->showPinEntry(), pinEntry);
-    QCOMPARE(AppLockStatus::instance().locked(), locked);
+    QCOMPARE(f.status.locked(), locked);
     if (locked && hello)
         QCOMPARE(f.auth.lastReason, u"Unlock to continue"_s);
 }
@@ -158,7 +159,7 @@ void AppLockGateTest::unlocksWithRightPinOnly()
     QCOMPARE(f.pins.gate.failures(), 1);
     QCoro::waitFor(f.gate->checkPin(u"2580"_s));
     QVERIFY(!f.gate->locked());
-    QVERIFY(!AppLockStatus::instance().locked());
+    QVERIFY(!f.status.locked());
     QCOMPARE(f.pins.gate.failures(), 0);
 }
 
@@ -173,8 +174,9 @@ void AppLockGateTest::fiveWrongPinsPauseAcrossRestart()
     AppLockSetting setting;
     setting.setEnabled(true);
     corvane::platform::FakeLifecycle lifecycle;
+    AppLockStatus status{nullptr};
     {
-        AppLockGateState gate(auth, pins, setting, lifecycle);
+        AppLockGateState gate(auth, pins, setting, lifecycle, status);
         QCoro::waitFor(gate.bootstrap());
         QSignalSpy shakes(&gate, &AppLockGateState::pinRejected);
         for (int i = 0; i < corvane::platform::PinGate::kFreeAttempts; ++i)
@@ -184,7 +186,7 @@ void AppLockGateTest::fiveWrongPinsPauseAcrossRestart()
     }
     // The program starts again over the same preferences and keychain.
     corvane::platform::PinGate again(pins.prefs, pins.secrets);
-    AppLockGateState gate(auth, again, setting, lifecycle);
+    AppLockGateState gate(auth, again, setting, lifecycle, status);
     QCoro::waitFor(gate.bootstrap());
     QVERIFY(gate.locked());
     QCOMPARE(again.failures(), corvane::platform::PinGate::kFreeAttempts);
@@ -268,7 +270,8 @@ void AppLockGateTest::resumeAsksOnceWhileAuthRuns()
     AppLockSetting setting;
     setting.setEnabled(true);
     corvane::platform::FakeLifecycle lifecycle;
-    AppLockGateState gate(auth, pins, setting, lifecycle);
+    AppLockStatus status{nullptr};
+    AppLockGateState gate(auth, pins, setting, lifecycle, status);
     auto boot = gate.bootstrap();
     QVERIFY(gate.authInProgress());
     lifecycle.setState(false, false);
@@ -282,7 +285,8 @@ void AppLockGateTest::resumeAsksOnceWhileAuthRuns()
 void AppLockGateTest::desktopCommandsBlockedWhileLocked()
 {
     corvane::channels::ChannelRegistry registry;
-    auto &gate = DesktopCommandGate::instance();
+    AppLockStatus status{nullptr};
+    DesktopCommandGate gate(status);
     gate.install(registry);
     QStringList delivered;
     gate.setDownstream([&](const corvane::channels::MethodCall &call, const corvane::channels::Responder &r) {
@@ -293,9 +297,9 @@ void AppLockGateTest::desktopCommandsBlockedWhileLocked()
         registry.invoke(corvane::channels::kDesktopCommandsChannel, method, {}, [](const auto &) {});
     };
     send(u"newTab"_s);
-    AppLockStatus::instance().setLocked(true);
+    status.setLocked(true);
     send(u"closeTab"_s);
-    AppLockStatus::instance().setLocked(false);
+    status.setLocked(false);
     send(u"reload"_s);
     QCOMPARE(delivered, (QStringList{u"newTab"_s, u"reload"_s}));
     gate.setDownstream({});

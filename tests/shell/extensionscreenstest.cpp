@@ -18,6 +18,7 @@
 #include "settingsui/settingspagestate.h"
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
+#include "support/quietviews.h"
 #include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
@@ -153,7 +154,7 @@ void ExtensionScreensTest::initTestCase()
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
     static video::VideoPlaybackSettings playback;
     static app::PlaybackQualitySetting videoQuality(playback);
-    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality));
+    settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = dataTransfer, .sensitiveCheck = sensitiveCheck}, settingsShare, notifications, videoQuality, testsupport::quietStartPageStores().engines));
 }
 
 void ExtensionScreensTest::init()

@@ -92,7 +92,7 @@ void LocaleNotifierTest::toolkitTextsFollowLocale()
     // The toolkit's translations come with the setup's packages.
     if (!corvane::testsupport::requireTestData(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + u"/qt_de.qm"_s))
         return;
-    auto &translations = ToolkitTranslations::instance();
+    ToolkitTranslations translations;
     translations.apply(appLocaleFromCode(code));
     QCOMPARE(translations.loaded(), catalog);
     QCOMPARE(QCoreApplication::translate("QPlatformTheme", "Cancel"), cancel);

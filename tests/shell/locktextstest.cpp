@@ -14,6 +14,7 @@
 #include "finditem.h"
 #include "support/quiethttp.h"
 #include "support/homescreens.h"
+#include "support/quietshell.h"
 #include "support/quietviews.h"
 #include "support/queueservices.h"
 
@@ -67,12 +68,14 @@ void LockTextsTest::enterPinFollowsTheLanguage()
         const auto services = app::makeDefaultBootstrapServices(scripts, downloadQueue, testsupport::quietHttp(), startParts, testsupport::quietDesktop().lifecycle, nullptr);
         BootstrapState state(prefs, {}, *services);
         state.start();
+        AppLockStatus status{nullptr};
         QQuickView view;
         view.setResizeMode(QQuickView::SizeRootObjectToView);
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
         corvane::testsupport::attachQuietViews(*view.engine());
-        attachAppLock(*view.engine(), {.pins = pins});
+        corvane::testsupport::attachQuietShell(*view.engine());
+        attachAppLock(*view.engine(), {.pins = pins, .status = status});
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));

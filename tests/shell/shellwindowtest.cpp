@@ -16,6 +16,7 @@
 #include "support/quiethttp.h"
 #include "support/quickitems.h"
 #include "support/homescreens.h"
+#include "support/quietshell.h"
 #include "support/quietviews.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
@@ -46,12 +47,13 @@ struct App {
     const corvane::app::StartupParts startParts{};
     std::unique_ptr<BootstrapServices> services = corvane::app::makeDefaultBootstrapServices(scripts, downloadQueue, corvane::testsupport::quietHttp(), startParts, corvane::testsupport::quietDesktop().lifecycle, nullptr);
     std::unique_ptr<BootstrapState> state;
-    // Declared before the view, whose engine reads through it.
+    // Declared before the view, whose engine reads through them.
     corvane::testsupport::QmlFileLog qmlFiles;
+    AppLockStatus lockStatus{nullptr};
     std::unique_ptr<QQuickView> view;
 
-    // The lock screen checks pins.
-    App(PrefsStore &prefs, corvane::platform::PinGate &pins)
+    // The lock screen checks pins; the root element shows shellSlots.
+    App(PrefsStore &prefs, corvane::platform::PinGate &pins, ShellSlots &shellSlots)
     {
         state = std::make_unique<BootstrapState>(prefs, QStringList{}, *services);
         state->start();
@@ -62,7 +64,9 @@ struct App {
         // Files outside the module find its QML types through the qrc root.
         view->engine()->addImportPath(u"qrc:/"_s);
         corvane::testsupport::attachQuietViews(*view->engine());
-        attachAppLock(*view->engine(), {.pins = pins});
+        corvane::testsupport::attachQuietShell(*view->engine());
+        attachAppLock(*view->engine(), {.pins = pins, .status = lockStatus});
+        attachShellSlots(*view->engine(), {.shellSlots = shellSlots});
         view->engine()->addUrlInterceptor(&qmlFiles);
         view->setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view->show();
@@ -159,6 +163,8 @@ private:
     PrefsStore m_pinPrefs;
     corvane::platform::FakeSecureStore m_secrets;
     corvane::platform::PinGate m_pins{m_pinPrefs, m_secrets};
+    // The places the root element shows.
+    ShellSlots m_shellSlots{nullptr};
 };
 
 void ShellWindowTest::initTestCase()
@@ -185,7 +191,7 @@ void ShellWindowTest::cleanup() { PrefsStore::setInstance(nullptr); }
 
 void ShellWindowTest::firstLaunchShowsEightPagesThenMainNavigation()
 {
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"splashScreen"_s));
     QTRY_VERIFY(app.shows(u"ctaButton"_s));
@@ -220,7 +226,7 @@ void ShellWindowTest::onboardingRibbonsRestUntilTouched_data()
 void ShellWindowTest::onboardingRibbonsRestUntilTouched()
 {
     QFETCH(bool, pointer);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"ctaButton"_s));
     QQuickItem *ribbons = app.find(u"onboardingRibbons"_s);
@@ -246,7 +252,7 @@ void ShellWindowTest::onboardingRibbonsRestUntilTouched()
 void ShellWindowTest::nextStartOpensMainNavigation()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_VERIFY(app.shows(u"mainNavigation"_s));
     QVERIFY(!app.find(u"splashScreen"_s));
@@ -262,7 +268,7 @@ void ShellWindowTest::nextStartOpensMainNavigation()
 void ShellWindowTest::navigatorReplacesTheTopPage()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QQuickItem *navigator = app.find(u"navigator"_s);
     const QUrl screen = QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml"));
@@ -285,7 +291,7 @@ void ShellWindowTest::themeAndAccessibilityChangeScreenLive()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_prefs.setInt(u"theme_mode"_s, 1);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     AppNavigator::instance().push(QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
     QTRY_VERIFY(app.shows(u"testScreen"_s));
@@ -328,16 +334,16 @@ void ShellWindowTest::lockCoversScreensAndTakesFocus()
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     QVERIFY(QCoro::waitFor(m_pins.setUp(u"2468"_s)).ok());
     AppLockServices::current().setting->setEnabled(true);
-    ShellSlots::instance().setShortcutHost(
+    m_shellSlots.setShortcutHost(
         QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestShortcuts.qml")));
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     AppNavigator::instance().push(QUrl::fromLocalFile(QStringLiteral(CORVANE_SOURCE_DIR "/tests/shell/TestScreen.qml")));
     QTRY_VERIFY(app.shows(u"testScreen"_s));
     // Started locked: a PIN and the lock on.
     QTRY_VERIFY(app.shows(u"lockLayer"_s));
     QTRY_VERIFY(app.shows(u"pinField"_s));
-    QVERIFY(AppLockStatus::instance().locked());
+    QVERIFY(app.lockStatus.locked());
     QQuickItem *field = app.find(u"testField"_s);
     QVERIFY(!field->hasActiveFocus());
     QVERIFY(!field->isEnabled());
@@ -348,18 +354,18 @@ void ShellWindowTest::lockCoversScreensAndTakesFocus()
     QCOMPARE(field->property("text").toString(), QString());
     typeDigits(app.view.get(), "2468");
     QTRY_VERIFY(!app.shows(u"lockLayer"_s));
-    QVERIFY(!AppLockStatus::instance().locked());
+    QVERIFY(!app.lockStatus.locked());
     QVERIFY(field->isEnabled());
     QTRY_VERIFY(app.find(u"testShortcuts"_s));
     AppLockServices::current().setting->setEnabled(false);
-    ShellSlots::instance().setShortcutHost({});
+    m_shellSlots.setShortcutHost({});
 }
 
 void ShellWindowTest::languageScreenPicksAndCloses()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_prefs.setString(u"languageCode"_s, u"pt_BR"_s);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_COMPARE(SharedHolders::instance().localeCode(), u"pt_BR"_s);
     AppNavigator::instance().push(QUrl(u"qrc:/Corvane/Shell/LanguageSelectionScreen.qml"_s));
@@ -406,7 +412,7 @@ void ShellWindowTest::logoDrawsInAccent()
 void ShellWindowTest::toolPageAsDialogThenFullPage()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     app.view->resize(1000, 700);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QTRY_COMPARE(app.view->contentItem()->width(), 1000.0);
@@ -435,7 +441,7 @@ void ShellWindowTest::toolPageAsDialogThenFullPage()
 void ShellWindowTest::bottomSheetLimits()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(1600, 1000), 2000);
     QVERIFY(sheet);
     QMetaObject::invokeMethod(sheet.get(), "open");
@@ -452,7 +458,7 @@ void ShellWindowTest::bottomSheetLimits()
 void ShellWindowTest::bottomSheetSlidesUpAsItOpens()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(800, 500), 200);
     QVERIFY(sheet);
     for (int round = 0; round < 2; ++round) {
@@ -489,7 +495,7 @@ void ShellWindowTest::bottomSheetVeilDarkensTheScreen()
     QFETCH(int, veilAlpha);
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
     m_prefs.setInt(u"theme_mode"_s, mode);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     const std::unique_ptr<QObject> sheet = app.sheetIn(QSize(800, 500), 100);
     QVERIFY(sheet);
     const QPoint at(12, 12);
@@ -507,7 +513,7 @@ void ShellWindowTest::bottomSheetVeilDarkensTheScreen()
 void ShellWindowTest::namedRouteOpensAndTellsItsClose()
 {
     m_prefs.setBool(u"corvane_first_launch_v1"_s, false);
-    App app(m_prefs, m_pins);
+    App app(m_prefs, m_pins, m_shellSlots);
     QVERIFY(QTest::qWaitForWindowExposed(app.view.get()));
     QVERIFY(!AppNavigator::instance().pushRoute(u"/no-such-page"_s, {}, [] {}));
     AppNavigator::instance().registerRoute(u"/test-screen"_s,

@@ -11,6 +11,7 @@
 #include "support/quiethttp.h"
 #include "support/testsupport.h"
 #include "support/homescreens.h"
+#include "support/quietshell.h"
 #include "support/quietviews.h"
 #include "support/programsiteicons.h"
 
@@ -88,7 +89,8 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
     prefs.setBool(u"corvane_first_launch_v1"_s, false);
     prefs.setInt(u"theme_mode"_s, themeMode);
     ThemeColorService::instance().resetForTest();
-    ShellSlots::instance().setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
+    ShellSlots shellSlots{nullptr};
+    shellSlots.setMainNavigation(QUrl(u"qrc:/Corvane/Navigation/qml/MainNavigation.qml"_s));
 
     {
         corvane::filtering::UserScriptService scripts{corvane::testsupport::quietHttp()};
@@ -103,6 +105,8 @@ void ThemedControlsTest::wordmarkFollowsTheTheme()
         view.resize(1280, 720);
         view.engine()->addImportPath(u"qrc:/"_s);
         corvane::testsupport::attachQuietViews(*view.engine());
+        corvane::testsupport::attachQuietShell(*view.engine());
+        attachShellSlots(*view.engine(), {.shellSlots = shellSlots});
         corvane::testsupport::attachProgramSiteIcons(*view.engine());
         view.setSource(QUrl(u"qrc:/Corvane/Shell/Main.qml"_s));
         view.show();

@@ -293,8 +293,9 @@ void GalleryTest::appLockAndLockedFolderShareOneCount()
     shell::AppLockSetting setting;
     setting.setEnabled(true);
     platform::FakeLifecycle lifecycle;
+    shell::AppLockStatus status{nullptr};
     {
-        shell::AppLockGateState appLock(auth, rig.gate, setting, lifecycle);
+        shell::AppLockGateState appLock(auth, rig.gate, setting, lifecycle, status);
         awaitTask(appLock.bootstrap());
         QVERIFY(appLock.locked());
         for (int i = 0; i < platform::PinGate::kFreeAttempts; ++i)

@@ -5,12 +5,14 @@
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/userscriptviews.h"
 #include "library/libraryviews.h"
+#include "navigation/customenginestore.h"
+#include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigatorrequests.h"
+#include "navigation/shortcutservice.h"
 #include "platform/paths.h"
 #include "platform/pingate.h"
 #include "platform/prefsstore.h"
 #include "platform/securestore.h"
-#include "shell/applockgate.h"
 #include "storage/keptprivatetabs.h"
 #include "storage/lockedfoldercontroller.h"
 #include "storage/privatevaultstore.h"
@@ -99,13 +101,22 @@ inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
     return {.library = *library, .history = *history, .downloader = *downloader};
 }
 
+// The start screen's stores of the quiet views, over the test's installed preferences: one of each
+// for the test's process.
+inline navigation::StartPageStores quietStartPageStores()
+{
+    static navigation::CustomEngineStore engines;
+    static navigation::ShortcutService shortcuts;
+    return {.engines = engines, .shortcuts = shortcuts};
+}
+
 // For tests whose views open screens but follow none of their links into other subsystems: every
 // table the program attaches to its views' engine, each doing nothing, over the saved files of
-// files (none handed: the test's quiet storage); the lock screen checks the quiet PIN gate (a test
-// that sets a PIN attaches its own AppLockViews after these).
+// files (none handed: the test's quiet storage); the start screen reads the quiet start-page stores.
+// The shell's root element and its lock screen take attachQuietShell (quietshell.h) besides.
 inline void attachQuietViews(QQmlEngine &engine, storage::StorageService &files = quietStorage())
 {
-    shell::attachAppLock(engine, {.pins = quietPins()});
+    navigation::attachStartPageStores(engine, quietStartPageStores());
     uikit::attachTable(engine, quietHomeScreens());
     uikit::attachTable(engine, postersOnly());
     static NoKeptPrivateTabs noTabs;
