@@ -21,7 +21,7 @@
 namespace corvane {
 
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
-                    storage::StorageService &storage)
+                    storage::StorageService &storage, webview::FocusedEditing &editing)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -36,7 +36,7 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
         });
         window.update();
     };
-    desktop::InstallServices d = app::desktopServices(router, navigatorReady, afterFrame);
+    desktop::InstallServices d = app::desktopServices(router, navigatorReady, afterFrame, editing);
     // Where tapped notices and notification items lead. A quick-download link opens the
     // quick-download screen, with no screen to wait for.
     platform::AppNavigator::instance().registerRoute(platform::Routes::notifications, desktop::notificationsScreenView());

@@ -17,15 +17,19 @@ struct Installed;
 namespace corvane::storage {
 class StorageService;
 }
+namespace corvane::webview {
+class FocusedEditing;
+}
 
 namespace corvane {
 
 // The composition root's part for desktop integration: the command and shortcut routes, the page
 // commands' screens, the launcher links' screens and audio, and the shortcut layer in the shell;
 // the quit cancels the downloads of queue; tapped notices and commands open the download surfaces
-// through router, and a saved page goes into storage (all three outlive the window).
+// through router, and a saved page goes into storage; the menus' editing commands act on the focus
+// editing remembers (all four outlive the window).
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
-                    storage::StorageService &storage);
+                    storage::StorageService &storage, webview::FocusedEditing &editing);
 
 // The desktop's layers the program made, as the views' engine holds them for the
 // states it makes.

@@ -91,6 +91,7 @@
 #include "video/install.h"
 #include "video/pipcontroller.h"
 #include "video/videoviews.h"
+#include "webview/focusedediting.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -301,6 +302,7 @@ struct Composition {
     // Made after the profiles, whose request hook reads its server, and let go after them.
     std::unique_ptr<extensions::Installed> extensionParts;
     std::unique_ptr<webview::Installed> web;
+    std::unique_ptr<webview::FocusedEditing> focusedEditing;
     std::unique_ptr<browser::Installed> browsing;
     // The profile's one extension runtime, which every browser page attaches to.
     std::unique_ptr<extensions::ExtensionRuntime> extensionRuntime;
@@ -578,7 +580,10 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
-    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service);
+    // The field or page the user was in before a menu took the focus, remembered from before the
+    // window is shown.
+    c.focusedEditing = std::make_unique<webview::FocusedEditing>();
+    installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service, *c.focusedEditing);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);

@@ -49,6 +49,9 @@ class SecureStore;
 class ShareSheet;
 class PinGate;
 } // namespace corvane::platform
+namespace corvane::webview {
+class FocusedEditing;
+}
 
 namespace corvane::app {
 
@@ -156,9 +159,10 @@ library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLy
 
 // What desktop commands, key bindings and launcher links open, and the audio they control; the
 // downloads screen and the saved links open through router (which outlives them). The window
-// answers whether the navigator is up and runs a callback after its next frame.
+// answers whether the navigator is up and runs a callback after its next frame. The menus' editing
+// commands go to the focus editing remembers.
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
-                                         std::function<void(std::function<void()>)> afterFrame);
+                                         std::function<void(std::function<void()>)> afterFrame, webview::FocusedEditing &editing);
 
 // What the launcher links' quick screens open, for the engine that makes them.
 desktop::WidgetScreenServices quickScreenServices();

@@ -59,6 +59,7 @@
 #include "storage/gallerymodel.h"
 #include "storage/storageservice.h"
 #include "webview/browsersettingsservice.h"
+#include "webview/focusedediting.h"
 #include "webview/fakewebviewcontroller.h"
 #include "storage/keptprivatetabs.h"
 #include "audio/audioartworkservice.h"
@@ -283,7 +284,8 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
     platform::FakeLauncher launcher;
     platform::UnavailableShareSheet shareSheet;
     downloadsui::DownloadsRouter router(files, launcher, shareSheet);
-    installDesktop(window, queue, router, files);
+    webview::FocusedEditing editing;
+    installDesktop(window, queue, router, files, editing);
 
     webview::FakeWebViewController view(u"tab-1"_s);
     view.setTitle(u"Notes"_s);
@@ -912,7 +914,9 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
         song.close();
         link += QString::fromLatin1(QUrl::toPercentEncoding(file));
     }
-    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), [] { return true; }, {});
+    webview::FocusedEditing editing;
+    desktop::InstallServices services = app::desktopServices(
+        testsupport::quietRouter(), [] { return true; }, {}, editing);
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     QSignalSpy pushes(&navigator, &platform::AppNavigator::pushRequested);
     QSignalSpy toRoot(&navigator, &platform::AppNavigator::popToRootRequested);

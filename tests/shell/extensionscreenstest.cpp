@@ -17,6 +17,7 @@
 #include "settingsui/settingspagestate.h"
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
+#include "webview/focusedediting.h"
 #include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
@@ -248,7 +249,8 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 // The window menu's About opens the settings hub with its about dialog shown over it.
 void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 {
-    const desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {});
+    webview::FocusedEditing editing;
+    const desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, editing);
     services.pageCommands.showAbout(nullptr);
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top()->objectName(), u"settingsPage"_s);
@@ -260,7 +262,8 @@ void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 // A launcher link to the extension store opens the library; one to another scheme opens nothing.
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
-    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {});
+    webview::FocusedEditing editing;
+    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, editing);
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));
