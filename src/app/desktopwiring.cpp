@@ -22,7 +22,7 @@ namespace corvane {
 
 void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager &queue, downloadsui::DownloadsRouter &router,
                     storage::StorageService &storage, desktop::DesktopCommands &commands, shell::ShellSlots &shellSlots,
-                    navigation::ShortcutService &shortcuts)
+                    navigation::ShortcutService &shortcuts, webview::FocusedEditing &editing)
 {
     // Every browser page registers at its start; a shortcut no page takes opens the screen it
     // names once the root element is up.
@@ -37,7 +37,7 @@ void installDesktop(host::HostWindow &window, downloads::CentralDownloadManager 
         });
         window.update();
     };
-    desktop::InstallServices d = app::desktopServices(router, navigatorReady, afterFrame, commands.pageSaver);
+    desktop::InstallServices d = app::desktopServices(router, navigatorReady, afterFrame, commands.pageSaver, editing);
     // Where tapped notices and notification items lead. A quick-download link opens the
     // quick-download screen, with no screen to wait for.
     platform::AppNavigator::instance().registerRoute(platform::Routes::notifications, desktop::notificationsScreenView());

@@ -95,6 +95,7 @@
 #include "video/subtitlestyle.h"
 #include "video/videoplaybacksettings.h"
 #include "video/videoviews.h"
+#include "webview/focusedediting.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/webprofiles.h"
@@ -316,6 +317,7 @@ struct Composition {
     // Made after the profiles, whose request hook reads its server, and let go after them.
     std::unique_ptr<extensions::Installed> extensionParts;
     std::unique_ptr<webview::Installed> web;
+    std::unique_ptr<webview::FocusedEditing> focusedEditing;
     std::unique_ptr<browser::Installed> browsing;
     // The profile's one extension runtime, which every browser page attaches to.
     std::unique_ptr<extensions::ExtensionRuntime> extensionRuntime;
@@ -605,8 +607,11 @@ std::unique_ptr<Composition> compose(const Launch &launch, bool primary)
 // be made (the program then ends with 1).
 bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
 {
+    // The field or page the user was in before a menu took the focus, remembered from before the
+    // window is shown.
+    c.focusedEditing = std::make_unique<webview::FocusedEditing>();
     installDesktop(window, *c.downloadQueue->queue, *c.downloadsRouter, c.storageParts->service, *c.desktopCommands,
-                   c.shellSlots, *c.shortcuts);
+                   c.shellSlots, *c.shortcuts, *c.focusedEditing);
     QObject::connect(&window, &QQuickWindow::sceneGraphError, &app, [](QQuickWindow::SceneGraphError, const QString &message) {
         qCCritical(lcHost).noquote() << "the window cannot render:" << message;
         QCoreApplication::exit(1);

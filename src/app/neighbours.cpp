@@ -298,7 +298,7 @@ desktop::CommandScreens::Routes commandRoutes(downloadsui::DownloadsRouter &rout
 }
 
 // What a browser page's commands open beyond the page itself.
-desktop::DesktopPageCommands::Services pageCommandServices(desktop::PageSaver &pageSaver)
+desktop::DesktopPageCommands::Services pageCommandServices(desktop::PageSaver &pageSaver, webview::FocusedEditing &editing)
 {
     const chrome::ChromeNeighbours chrome = chromeCalls();
     desktop::DesktopPageCommands::Services commands;
@@ -329,8 +329,7 @@ desktop::DesktopPageCommands::Services pageCommandServices(desktop::PageSaver &p
     // Quitting is DesktopPageCommands::quitRequested, which the composition connects to the full quit.
     commands.quickDownloader = &openQuickDownloadScreen;
     // The field or page the user was in before a menu took the focus.
-    webview::FocusedEditing::install();
-    commands.editFocused = [](QKeySequence::StandardKey key) { webview::FocusedEditing::instance().run(key); };
+    commands.editFocused = [&editing](QKeySequence::StandardKey key) { editing.run(key); };
     return commands;
 }
 
@@ -421,11 +420,12 @@ desktop::WidgetRouterService::Audio routerAudio()
 } // namespace
 
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
-                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver)
+                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver,
+                                         webview::FocusedEditing &editing)
 {
     desktop::InstallServices d;
     d.routes = commandRoutes(router, navigatorReady, afterFrame);
-    d.pageCommands = pageCommandServices(pageSaver);
+    d.pageCommands = pageCommandServices(pageSaver, editing);
     d.routerScreens = routerScreens(router, navigatorReady, afterFrame);
     d.routerAudio = routerAudio();
     return d;

@@ -51,6 +51,9 @@ class SecureStore;
 class ShareSheet;
 class PinGate;
 } // namespace corvane::platform
+namespace corvane::webview {
+class FocusedEditing;
+}
 
 namespace corvane::video {
 class VideoPlaybackSettings;
@@ -185,9 +188,10 @@ library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLy
 // What desktop commands, key bindings and launcher links open, and the audio they control; the
 // downloads screen and the saved links open through router, and the page save is pageSaver's (both
 // outlive them). The window answers whether the navigator is up and runs a callback after its next
-// frame.
+// frame. The menus' editing commands go to the focus editing remembers.
 desktop::InstallServices desktopServices(downloadsui::DownloadsRouter &router, std::function<bool()> navigatorReady,
-                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver);
+                                         std::function<void(std::function<void()>)> afterFrame, desktop::PageSaver &pageSaver,
+                                         webview::FocusedEditing &editing);
 
 // What the launcher links' quick screens open, for the engine that makes them; a quick link goes
 // onto the start page through shortcuts (the program's, outliving the engine).

@@ -23,18 +23,6 @@ QString SettingsKit::platformName()
     return pretty.isEmpty() ? QSysInfo::kernelType() : pretty;
 }
 
-SettingsKit &SettingsKit::instance()
-{
-    static SettingsKit kit;
-    return kit;
-}
-
-SettingsKit *SettingsKit::create(QQmlEngine *, QJSEngine *)
-{
-    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
-    return &instance();
-}
-
 uikit::Glyph SettingsKit::brand(const QString &name)
 {
     static const QHash<QString, char32_t> codes{

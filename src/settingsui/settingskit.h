@@ -12,9 +12,6 @@
 
 #include <QCoroTask>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace corvane::settingsui {
 
 using uikit::responsiveListSidePadding;
@@ -29,7 +26,8 @@ struct BrowserPrefsForeign {
 };
 
 // What every settings screen shares: the settings colours, the two width rules, the icon glyphs
-// by their stock names, the product's fixed texts and the preferences record. One per process.
+// by their stock names, the product's fixed texts and the preferences record. Each engine makes its
+// own; it holds nothing but its watch on the settings look's revision.
 class SettingsKit : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -45,8 +43,12 @@ public:
     // The product's name, a brand that no language translates.
     static constexpr const char *kProductName = "Corvane";
 
-    static SettingsKit &instance();
-    static SettingsKit *create(QQmlEngine *, QJSEngine *);
+    explicit SettingsKit(QObject *parent = nullptr)
+        : QObject(parent)
+        , m_style(new uikit::SettingsStyle(this))
+    {
+        connect(m_style, &uikit::SettingsStyle::revisionChanged, this, &SettingsKit::revisionChanged);
+    }
 
     settings::BrowserPrefs *prefs() const { return &settings::BrowserPrefs::instance(); }
     QString version() const { return QString::fromLatin1(kVersion); }
@@ -100,12 +102,6 @@ signals:
     void revisionChanged();
 
 private:
-    explicit SettingsKit(QObject *parent = nullptr)
-        : QObject(parent)
-        , m_style(new uikit::SettingsStyle(this))
-    {
-        connect(m_style, &uikit::SettingsStyle::revisionChanged, this, &SettingsKit::revisionChanged);
-    }
     uikit::SettingsStyle *m_style;
 };
 

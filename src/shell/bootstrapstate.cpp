@@ -3,7 +3,6 @@
 #include "i18n/applocale.h"
 #include "platform/prefsstore.h"
 #include "platform/zone.h"
-#include "uikit/accessibilityservice.h"
 #include "shell/bootstrapservices.h"
 #include "shell/localenotifier.h"
 #include "shell/logging.h"
@@ -81,7 +80,6 @@ void BootstrapState::start()
     auto &holders = uikit::SharedHolders::instance();
     holders.setBootstrap(this);
     holders.setTheme(m_theme);
-    holders.setAccessibility(&uikit::AccessibilityService::instance());
     offerLocale(m_localeNotifier);
     holders.setLocaleCode(m_localeNotifier->code());
     // The code holder is a plain value: it follows the locale through a rebuild.

@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QImage>
 #include <QPainter>
-#include <QQmlEngine>
 
 namespace corvane::uikit {
 
@@ -22,18 +21,6 @@ ScreenTheme::ScreenTheme(QObject *parent)
     connect(&SharedHolders::instance(), &SharedHolders::holdersChanged, this, &ScreenTheme::follow);
     connect(&ThemeColorService::instance(), &ThemeColorService::revisionChanged, this, &ScreenTheme::changed);
     follow();
-}
-
-ScreenTheme &ScreenTheme::instance()
-{
-    static ScreenTheme theme;
-    return theme;
-}
-
-ScreenTheme *ScreenTheme::create(QQmlEngine *, QJSEngine *)
-{
-    QQmlEngine::setObjectOwnership(&instance(), QQmlEngine::CppOwnership);
-    return &instance();
 }
 
 void ScreenTheme::follow()

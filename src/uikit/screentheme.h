@@ -9,14 +9,11 @@
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
-class QQmlEngine;
-class QJSEngine;
-
 namespace corvane::uikit {
 
 // The colours of the theme in force, for every screen: the theme notifier the holders offer, and
 // the light theme while there is none yet (so that no screen writes a fallback of its own).
-// One per process; follows a change of holder and every change of the notifier.
+// Each engine makes its own; it follows a change of holder and every change of the notifier.
 class ScreenTheme : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -32,8 +29,7 @@ class ScreenTheme : public QObject {
     // the accent's own faint tints over them (up to its 20 % glow: chips, icon circles); 7:1 with high contrast on.
     Q_PROPERTY(QColor accentText READ accentText NOTIFY changed)
 public:
-    static ScreenTheme &instance();
-    static ScreenTheme *create(QQmlEngine *, QJSEngine *);
+    explicit ScreenTheme(QObject *parent = nullptr);
 
     bool dark() const;
     AppTheme colors() const;
@@ -54,7 +50,6 @@ signals:
     void changed();
 
 private:
-    explicit ScreenTheme(QObject *parent = nullptr);
     void follow();
 
     QPointer<ThemeNotifier> m_notifier;

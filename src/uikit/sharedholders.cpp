@@ -1,6 +1,5 @@
 #include "uikit/sharedholders.h"
 
-#include "uikit/accessibilityservice.h"
 #include "uikit/themenotifier.h"
 
 #include <QJSEngine>
@@ -27,14 +26,6 @@ void SharedHolders::setTheme(ThemeNotifier *theme)
     emit holdersChanged();
 }
 
-void SharedHolders::setAccessibility(AccessibilityService *accessibility)
-{
-    if (m_accessibility == accessibility)
-        return;
-    m_accessibility = accessibility;
-    emit holdersChanged();
-}
-
 void SharedHolders::setLocaleCode(const QString &code)
 {
     if (code == m_localeCode)
@@ -54,7 +45,6 @@ void SharedHolders::setBootstrap(QObject *state)
 void SharedHolders::clear()
 {
     m_theme.clear();
-    m_accessibility.clear();
     m_bootstrap.clear();
     m_localeCode = QStringLiteral("en");
     emit holdersChanged();

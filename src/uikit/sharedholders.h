@@ -1,6 +1,5 @@
 #pragma once
 
-#include "uikit/accessibilityservice.h"
 #include "uikit/themecolorservice.h"
 #include "uikit/themenotifier.h"
 
@@ -15,8 +14,9 @@ class QJSEngine;
 namespace corvane::uikit {
 
 // What the bootstrap state offers to every screen, read by views as `Holders.theme`,
-// `Holders.localeCode`, ... and by a few states in C++: the ui kit's own theme and accessibility
-// service, the locale code and the bootstrap state (the root element's). Objects whose types live
+// `Holders.localeCode`, ... and by a few states in C++: the ui kit's own theme, the locale code and
+// the bootstrap state (the root element's). The accessibility settings are their own singleton
+// (`AccessibilityService`), which views read directly. Objects whose types live
 // above the ui kit are offered by the folder that owns the type (an OfferedObject of its own, or a
 // table the composition root hands out), never here. The locale code and the bootstrap state are
 // refreshed when the bootstrap state rebuilds. A holder of a subsystem that has not started is null.
@@ -25,7 +25,6 @@ class SharedHolders : public QObject {
     QML_NAMED_ELEMENT(Holders)
     QML_SINGLETON
     Q_PROPERTY(corvane::uikit::ThemeNotifier *theme READ theme NOTIFY holdersChanged)
-    Q_PROPERTY(corvane::uikit::AccessibilityService *accessibility READ accessibility NOTIFY holdersChanged)
     Q_PROPERTY(QString localeCode READ localeCode NOTIFY holdersChanged)
     // The root of the tree, for the root element the host loads.
     Q_PROPERTY(QObject *bootstrap READ bootstrap NOTIFY holdersChanged)
@@ -35,8 +34,6 @@ public:
 
     ThemeNotifier *theme() const { return m_theme; }
     void setTheme(ThemeNotifier *theme);
-    AccessibilityService *accessibility() const { return m_accessibility; }
-    void setAccessibility(AccessibilityService *accessibility);
     QString localeCode() const { return m_localeCode; }
     void setLocaleCode(const QString &code);
     QObject *bootstrap() const { return m_bootstrap; }
@@ -54,7 +51,6 @@ private:
     }
 
     QPointer<ThemeNotifier> m_theme;
-    QPointer<AccessibilityService> m_accessibility;
     QString m_localeCode = QStringLiteral("en");
     QPointer<QObject> m_bootstrap;
 };

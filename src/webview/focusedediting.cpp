@@ -82,12 +82,6 @@ void sendKey(QObject *target, QKeySequence::StandardKey key)
 
 } // namespace
 
-FocusedEditing &FocusedEditing::instance()
-{
-    static FocusedEditing editing;
-    return editing;
-}
-
 FocusedEditing::FocusedEditing()
 {
     if (auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {

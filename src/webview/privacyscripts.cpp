@@ -8,22 +8,18 @@
 
 namespace corvane::webview {
 
-PrivacyScriptsService &PrivacyScriptsService::instance()
+PrivacyScriptsService::PrefsSource PrivacyScriptsService::browserPrefsRecord()
 {
-    static PrivacyScriptsService service;
-    return service;
+    return [] {
+        const auto &record = settings::BrowserPrefs::instance();
+        return PrivacyPrefs{record.doNotTrack(), record.blockNotificationPrompts()};
+    };
 }
 
 QCoro::Task<QString> PrivacyScriptsService::buildEarlyScript()
 {
     const BrowserSettings settings = BrowserSettingsService::read(platform::PrefsStore::instance());
-    PrivacyPrefs prefs;
-    if (m_source) {
-        prefs = m_source();
-    } else {
-        const auto &record = settings::BrowserPrefs::instance();
-        prefs = {record.doNotTrack(), record.blockNotificationPrompts()};
-    }
+    const PrivacyPrefs prefs = m_source();
     m_fingerprintNoiseIncluded = settings.fingerprintBlock;
     QStringList pieces;
     if (settings.fingerprintBlock)

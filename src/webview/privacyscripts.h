@@ -15,14 +15,20 @@ struct PrivacyPrefs {
 
 // Builds the privacy page script from up to three pieces (fingerprint noise, quiet notification
 // prompts, the Global Privacy Control signal), each behind its own switch. The web view host runs it
-// at document creation in every page that may take enhancements.
+// at document creation in every page that may take enhancements, and owns the one it uses.
 class PrivacyScriptsService {
 public:
     using PrefsSource = std::function<PrivacyPrefs()>;
 
-    static PrivacyScriptsService &instance();
+    // The preferences come from source.
+    explicit PrivacyScriptsService(PrefsSource source)
+        : m_source(std::move(source))
+    {
+    }
+    // The two preferences as the browser preferences record holds them.
+    static PrefsSource browserPrefsRecord();
 
-    // Where the preferences come from (the browser preferences record when none is set).
+    // Where the preferences come from from now on.
     void setPrefsSource(PrefsSource source) { m_source = std::move(source); }
 
     // The script, or an empty text when no piece is switched on.

@@ -12,7 +12,6 @@
 #include "webview/cookiemirror.h"
 #include "webview/logging.h"
 #include "webview/navigationpolicy.h"
-#include "webview/privacyscripts.h"
 #include "webview/quickwebviewcontroller.h"
 #include "webview/urlrules.h"
 #include "webview/webprofiles.h"
@@ -62,6 +61,7 @@ WebViewHost::WebViewHost(WebProfiles *profiles, platform::MemoryTrim &trim, plat
     , m_trim(trim)
     , m_launcher(launcher)
     , m_policy(new NavigationPolicy(this))
+    , m_privacyScripts(PrivacyScriptsService::browserPrefsRecord())
 {
     connect(m_policy, &NavigationPolicy::externalLinkRequested, this, [this](const QUrl &url, const QString &tabId) {
         if (QuickWebViewController *controller = controllerForTab(tabId))
@@ -129,7 +129,7 @@ QuickWebViewController *WebViewHost::createController(const QString &tabId, bool
         // A document that came without a navigation request of its own (history) gets its style now.
         if (forceDarkScriptFor(url) != m_forceDarkScripts.value(view).script)
             applyForceDark(view, url, true);
-        if (PrivacyScriptsService::instance().fingerprintNoiseIncluded())
+        if (m_privacyScripts.fingerprintNoiseIncluded())
             emit fingerprintDefenceApplied(url.host());
     });
     connect(controller, &IWebViewController::pageFinished, this, [this, view](const QUrl &url, bool ok) {
@@ -514,7 +514,7 @@ void WebViewHost::installAutoplayScript(QuickWebViewController *controller)
 void WebViewHost::installPrivacyScript(QuickWebViewController *controller)
 {
     QPointer<QuickWebViewController> view(controller);
-    auto task = PrivacyScriptsService::instance().buildEarlyScript();
+    auto task = m_privacyScripts.buildEarlyScript();
     task.then([this, view](const QString &script) {
         if (!view)
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "settings/settingsenums.h"
+#include "webview/privacyscripts.h"
 #include "webview/usergesturetracker.h"
 #include "webview/webviewtypes.h"
 
@@ -47,6 +48,8 @@ public:
     NavigationPolicy *policy() const { return m_policy; }
     WebProfiles *profiles() const { return m_profiles; }
     UserGestureTracker *gestures() { return &m_gestures; }
+    // The privacy script every page of the host's views runs (over the browser preferences record).
+    PrivacyScriptsService &privacyScripts() { return m_privacyScripts; }
 
     // The controller whose view is the given engine view item (a download's or a request's own view).
     // The live view whose page asked for an engine download of profile (see viewAskingFor).
@@ -137,6 +140,7 @@ private:
     platform::Launcher &m_launcher;
     NavigationPolicy *m_policy;
     UserGestureTracker m_gestures;
+    PrivacyScriptsService m_privacyScripts;
     QList<QPointer<QuickWebViewController>> m_controllers;
     QHash<QuickWebViewController *, QString> m_privacyScriptIds;
     QHash<QuickWebViewController *, QString> m_autoplayScriptIds;

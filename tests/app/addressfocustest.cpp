@@ -68,7 +68,7 @@ void AddressFocusTest::initTestCase()
     // The settings screens' routes, the private tab's explainer among them.
     settingsui::install();
     desktop::install(app::desktopServices(
-                         *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver),
+                         *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver, m_editing),
                      m_commands);
 }
 

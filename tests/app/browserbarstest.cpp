@@ -257,7 +257,7 @@ void BrowserBarsTest::tabMenuDuplicatesAndSplits()
     QVERIFY(!page()->pageTabs()->splitPartnerOnLeft());
 
     // The window menu's split command closes an open split view, and otherwise opens the chooser.
-    const desktop::InstallServices services = app::desktopServices(*m_router, {}, {}, m_commands.pageSaver);
+    const desktop::InstallServices services = app::desktopServices(*m_router, {}, {}, m_commands.pageSaver, m_editing);
     services.pageCommands.splitWithNextTab(page());
     QTRY_COMPARE(page()->pageTabs()->splitPartnerIndex(), -1);
     QTRY_VERIFY(!itemNamed(u"splitPartnerPane"_s));

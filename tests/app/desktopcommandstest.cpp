@@ -132,7 +132,7 @@ void DesktopCommandsWindowTest::initTestCase()
     // screen would open.
     chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
     desktop::InstallServices d = app::desktopServices(
-        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver);
+        *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver, m_editing);
     auto screen = [this](const QString &name) { return [this, name] { m_log.append(u"screen:"_s + name); }; };
     auto pageScreen = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_log.append(u"screen:"_s + name); };

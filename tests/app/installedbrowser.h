@@ -31,6 +31,7 @@
 #include "platform/securestore.h"
 #include "storage/privatevaultstore.h"
 #include "storage/storageservice.h"
+#include "webview/focusedediting.h"
 #include "webview/install.h"
 #include "webview/quickwebviewcontroller.h"
 
@@ -158,4 +159,6 @@ protected:
     corvane::testsupport::ScriptedHttpServer m_server;
     // The camera permission the program hands its chrome: the desktop's.
     corvane::platform::DesktopCameraPermission m_desktopCamera{m_launcher};
+    // The focus the menus' editing commands act on, remembered as the composition root makes it.
+    corvane::webview::FocusedEditing m_editing;
 };

@@ -61,6 +61,7 @@
 #include "storage/gallerymodel.h"
 #include "storage/storageservice.h"
 #include "webview/browsersettingsservice.h"
+#include "webview/focusedediting.h"
 #include "webview/fakewebviewcontroller.h"
 #include "storage/keptprivatetabs.h"
 #include "audio/audioartworkservice.h"
@@ -289,7 +290,8 @@ void StartupWiringTest::savedPageGoesIntoTheStorageItIsGiven()
     desktop::DesktopCommands commands;
     shell::ShellSlots shellSlots{nullptr};
     navigation::ShortcutService shortcuts(&prefs);
-    installDesktop(window, queue, router, files, commands, shellSlots, shortcuts);
+    webview::FocusedEditing editing;
+    installDesktop(window, queue, router, files, commands, shellSlots, shortcuts, editing);
 
     webview::FakeWebViewController view(u"tab-1"_s);
     view.setTitle(u"Notes"_s);
@@ -922,8 +924,9 @@ void StartupWiringTest::launcherLinksOpenTheirScreens()
         link += QString::fromLatin1(QUrl::toPercentEncoding(file));
     }
     desktop::PageSaver pageSaver{nullptr};
+    webview::FocusedEditing editing;
     desktop::InstallServices services = app::desktopServices(
-        testsupport::quietRouter(), [] { return true; }, {}, pageSaver);
+        testsupport::quietRouter(), [] { return true; }, {}, pageSaver, editing);
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     QSignalSpy pushes(&navigator, &platform::AppNavigator::pushRequested);
     QSignalSpy toRoot(&navigator, &platform::AppNavigator::popToRootRequested);

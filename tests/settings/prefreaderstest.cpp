@@ -427,8 +427,8 @@ QString yesNo(bool value) { return value ? QStringLiteral("yes") : QStringLitera
 // Whether the page script the program runs at document creation holds piece.
 QString privacyScriptHolds(const QString &piece)
 {
-    webview::PrivacyScriptsService::instance().setPrefsSource(nullptr);
-    const QString script = QCoro::waitFor(webview::PrivacyScriptsService::instance().buildEarlyScript());
+    webview::PrivacyScriptsService scripts(webview::PrivacyScriptsService::browserPrefsRecord());
+    const QString script = QCoro::waitFor(scripts.buildEarlyScript());
     return QStringLiteral("in the page script %1").arg(yesNo(script.contains(piece)));
 }
 

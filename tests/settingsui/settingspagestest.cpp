@@ -1167,7 +1167,8 @@ void SettingsPagesTest::aboutDialogShowsTheBuildAndOpensChannels()
     const auto hasText = [&](const QString &text) {
         return std::any_of(labels.begin(), labels.end(), [&](QQuickItem *l) { return l->property("text").toString() == text; });
     };
-    QVERIFY(hasText(SettingsKit::instance().version()));
+    const SettingsKit kit;
+    QVERIFY(hasText(kit.version()));
     QVERIFY(hasText(SettingsKit::text("settings", "telegram_channel")));
 
     QQuickItem *telegram = nullptr;

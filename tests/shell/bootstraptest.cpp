@@ -316,7 +316,6 @@ void BootstrapTest::holdersOffered()
     QCOMPARE(offeredLocale(), state.localeNotifier());
     QCOMPARE(state.findChild<QObject *>(u"quick"_s, Qt::FindDirectChildrenOnly)->objectName(), u"quick"_s);
     QCOMPARE(state.findChild<QObject *>(u"home"_s, Qt::FindDirectChildrenOnly)->objectName(), u"home"_s);
-    QCOMPARE(holders.accessibility(), &AccessibilityService::instance());
     QCOMPARE(state.backend(), nullptr); // until the background start
 }
 

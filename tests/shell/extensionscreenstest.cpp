@@ -19,6 +19,7 @@
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
 #include "support/quietviews.h"
+#include "webview/focusedediting.h"
 #include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
@@ -254,7 +255,8 @@ void ExtensionScreensTest::libraryButtonLaysTheLibraryOver()
 void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 {
     desktop::PageSaver pageSaver{nullptr};
-    const desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, pageSaver);
+    webview::FocusedEditing editing;
+    const desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, pageSaver, editing);
     services.pageCommands.showAbout(nullptr);
     QTRY_COMPARE(depth(), 2);
     QCOMPARE(top()->objectName(), u"settingsPage"_s);
@@ -267,7 +269,8 @@ void ExtensionScreensTest::aboutCommandShowsTheAboutDialog()
 void ExtensionScreensTest::launcherLinkOpensTheLibrary()
 {
     desktop::PageSaver pageSaver{nullptr};
-    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, pageSaver);
+    webview::FocusedEditing editing;
+    desktop::InstallServices services = app::desktopServices(testsupport::quietRouter(), {}, {}, pageSaver, editing);
     services.routerScreens.navigatorReady = [] { return true; };
     desktop::WidgetRouterService::instance().setServices({}, services.routerScreens);
     desktop::WidgetRouterService::instance().handleUri(QUrl(u"corvane://widget/open?url=javascript%3Aalert(1)"_s));

@@ -26,8 +26,7 @@ void PrivacyScriptsTest::piecesFollowTheirSwitches()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     PrivacyPrefs switches;
-    auto &service = PrivacyScriptsService::instance();
-    service.setPrefsSource([&] { return switches; });
+    PrivacyScriptsService service([&] { return switches; });
 
     QCOMPARE(awaitTask(service.buildEarlyScript()), QString());
     QVERIFY(!service.fingerprintNoiseIncluded());
@@ -44,7 +43,6 @@ void PrivacyScriptsTest::piecesFollowTheirSwitches()
     const auto quiet = all.indexOf(PrivacyScriptsService::quietPromptsPiece());
     const auto gpc = all.indexOf(PrivacyScriptsService::privacySignalPiece());
     QVERIFY(fp > 0 && quiet > fp && gpc > quiet);
-    service.setPrefsSource({});
     platform::PrefsStore::setInstance(nullptr);
 }
 

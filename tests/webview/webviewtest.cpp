@@ -605,7 +605,6 @@ void WebViewTest::privacyScriptRunsInEveryPage()
     platform::PrefsStore prefs;
     platform::PrefsStore::setInstance(&prefs);
     prefs.setBool(QStringLiteral("bs_fingerprint_block"), true);
-    PrivacyScriptsService::instance().setPrefsSource([] { return PrivacyPrefs{true, true}; });
     PageServer server;
     QVERIFY(server.start());
     server.setPage("/fp", "<html><head><script>"
@@ -616,6 +615,7 @@ void WebViewTest::privacyScriptRunsInEveryPage()
                           " navigator.hardwareConcurrency, same].join(',');"
                           "</script></head></html>");
     WebViewHost host(m_profiles.get(), m_trim, m_launcher, m_lifecycle);
+    host.privacyScripts().setPrefsSource([] { return PrivacyPrefs{true, true}; });
     QSignalSpy defended(&host, &WebViewHost::fingerprintDefenceApplied);
     QuickWebViewController *c = host.createController(QStringLiteral("tab_p"), false);
     showView(c);
@@ -623,7 +623,6 @@ void WebViewTest::privacyScriptRunsInEveryPage()
     QTRY_COMPARE_WITH_TIMEOUT(c->title(), QStringLiteral("true,1,4,true"), 10000);
     QCOMPARE(defended.size(), 1);
     QCOMPARE(defended.at(0).at(0).toString(), QStringLiteral("127.0.0.1"));
-    PrivacyScriptsService::instance().setPrefsSource({});
     platform::PrefsStore::setInstance(nullptr);
 }
 

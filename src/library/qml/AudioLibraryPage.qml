@@ -19,7 +19,7 @@ Page {
     readonly property bool dark: Holders.theme ? Holders.theme.dark : false
     readonly property color foreground: ThemeColorService.colorsFor(page.dark).text
     readonly property color accent: ScreenTheme.accentText
-    readonly property real textScale: Holders.accessibility ? Holders.accessibility.textScaleFactor : 1.0
+    readonly property real textScale: AccessibilityService.textScaleFactor
 
     function text(key) { return Catalog.text("audio_player", key) }
     function sortLabel(option) { return page.text(["sort_recent", "sort_name", "sort_size"][option]) }

@@ -223,7 +223,7 @@ ResponsiveBottomSheet {
                     visible: column.search !== null && column.search.recommendations.length > 0
                     items: column.search ? column.search.recommendations : []
                     dark: sheet.dark
-                    shelfHeight: sheet.page.recommendationShelfHeight(Holders.accessibility ? Holders.accessibility.textScaleFactor : 1.0)
+                    shelfHeight: sheet.page.recommendationShelfHeight(AccessibilityService.textScaleFactor)
                     onItemTapped: index => {
                         const search = column.search
                         const seed = search.recommendations[index].searchSeed
