@@ -129,8 +129,8 @@ struct LowerLayerLinks {
 };
 
 // The lower layers declare what they call of a higher one; here each is handed the real one: the
-// download engine the audio engine's extractor, the audio library the desktop's recommendations.
-// Made before any screen.
+// download engine the audio engine's extractor, the audio library the desktop's recommendations
+// (its views' feed, attached with them). Made before any screen.
 std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &transfers, const platform::FfmpegRunner &ffmpeg,
                                                  platform::HttpClient &http)
 {
@@ -142,7 +142,6 @@ std::unique_ptr<LowerLayerLinks> linkLowerLayers(downloads::DownloadService &tra
         });
     links->recommendationsService = std::make_unique<desktop::RecommendationsService>(nullptr, http);
     links->recommendations = std::make_unique<desktop::LibraryRecommendations>(*links->recommendationsService);
-    library::RecommendationFeed::install(links->recommendations.get());
     return links;
 }
 
@@ -629,7 +628,8 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachViews(window.engine(), app::lockedFolderNeighbours(c.browsing->lockedPrivateTabs));
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings, c.storageParts->pinGate));
-    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork, *c.siteIcons));
+    library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork, *c.siteIcons,
+                                                            *c.lowerLayerLinks->recommendations));
     library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});

@@ -82,7 +82,7 @@ void AudioLibraryPageState::componentComplete()
         connect(&engine, &audio::AudioManager::currentItemChanged, this, bump);
         connect(&engine, &audio::AudioManager::playbackActiveChanged, this, bump);
     }
-    connect(&RecommendationFeed::instance(), &RecommendationFeed::feedChanged, this,
+    connect(&viewsOf(*this).recommendations, &RecommendationFeed::feedChanged, this,
             &AudioLibraryPageState::recommendationsChanged);
     refreshHomeContentSources();
     detach([](QPointer<AudioLibraryPageState> self, LibraryService *library, storage::StorageService *files) -> QCoro::Task<> {
@@ -442,10 +442,12 @@ void AudioLibraryPageState::showLibrarySearchFor(const QString &query)
         emit librarySearchRequested(query);
 }
 
-QVariantList AudioLibraryPageState::recommendationRows()
+QVariantList AudioLibraryPageState::recommendations() const { return recommendationRows(viewsOf(*this).recommendations); }
+
+QVariantList AudioLibraryPageState::recommendationRows(const RecommendationFeed &feed)
 {
     QVariantList rows;
-    for (const RecommendedSong &item : RecommendationFeed::instance().songs()) {
+    for (const RecommendedSong &item : feed.songs()) {
         // The chart names the picture; only a web address is loaded.
         rows.append(QVariantMap{{QStringLiteral("title"), item.title},
                                 {QStringLiteral("artist"), item.artist},
@@ -457,21 +459,21 @@ QVariantList AudioLibraryPageState::recommendationRows()
 
 void AudioLibraryPageState::ensureFeedData()
 {
-    RecommendationFeed &recs = RecommendationFeed::instance();
+    RecommendationFeed &recs = viewsOf(*this).recommendations;
     if (m_feedLoading)
         return;
     if (recs.songs().isEmpty()) {
         m_feedLoading = true;
         emit feedLoadingChanged();
     }
-    detach([](QPointer<AudioLibraryPageState> self, QStringList queries) -> QCoro::Task<> {
-        auto rebuilding = RecommendationFeed::instance().refreshFromHistory(queries, false);
+    detach([](QPointer<AudioLibraryPageState> self, RecommendationFeed *feed, QStringList queries) -> QCoro::Task<> {
+        auto rebuilding = feed->refreshFromHistory(queries, false);
         co_await rebuilding;
         if (self && self->m_feedLoading) {
             self->m_feedLoading = false;
             emit self->feedLoadingChanged();
         }
-    }(this, OnlineSearchHistory::read(platform::PrefsStore::instance())),
+    }(this, &recs, OnlineSearchHistory::read(platform::PrefsStore::instance())),
            "the for-you feed's first rebuild");
 }
 
@@ -481,8 +483,7 @@ void AudioLibraryPageState::refreshHomeContentSources()
         return;
     m_recentQueries = OnlineSearchHistory::read(platform::PrefsStore::instance());
     emit recentQueriesChanged();
-    RecommendationFeed &recs = RecommendationFeed::instance();
-    if (m_recentQueries.isEmpty())
+    if (RecommendationFeed &recs = viewsOf(*this).recommendations; m_recentQueries.isEmpty())
         recs.requestRefresh();
     else
         recs.requestRefreshFromHistory(m_recentQueries, false);
@@ -503,7 +504,7 @@ QCoro::Task<> AudioLibraryPageState::refreshAll(bool rebuildRecommendations)
     // The home feed's forced rebuild runs beside the page's reload; the indicator waits for both.
     std::optional<QCoro::Task<>> rebuild;
     if (rebuildRecommendations)
-        rebuild.emplace(RecommendationFeed::instance().refreshFromHistory(m_recentQueries, true));
+        rebuild.emplace(viewsOf(*this).recommendations.refreshFromHistory(m_recentQueries, true));
     co_await load(true);
     if (self)
         self->refreshHomeContentSources();
@@ -623,7 +624,7 @@ QCoro::Task<void> AudioLibraryPageState::runRecommendationSeed(QString seed)
         if (self && self->m_mounted) {
             self->m_recentQueries = OnlineSearchHistory::read(prefs);
             emit self->recentQueriesChanged();
-            RecommendationFeed::instance().requestRefreshFromHistory(self->m_recentQueries, true);
+            viewsOf(*self).recommendations.requestRefreshFromHistory(self->m_recentQueries, true);
         }
     } catch (const std::exception &e) {
         qCWarning(lcLibrary).noquote() << "AudioLibraryPage: recommendation play failed:" << e.what();

@@ -16,6 +16,8 @@
 
 namespace corvane::library {
 
+class RecommendationFeed;
+
 // The audio library screen's state: the audio files of the product's folders and of the device,
 // the tab, source and sort the user chose, the layout for the window size, and the track, file and
 // playlist actions its views call. The play history, the library and the engine's current item
@@ -76,9 +78,9 @@ public:
     Q_INVOKABLE void removeRecentQueryFromHome(const QString &query);
     Q_INVOKABLE void clearRecentQueriesFromHome();
     Q_INVOKABLE void playRecommendationSeed(const QString &seed);
-    QVariantList recommendations() const { return recommendationRows(); }
+    QVariantList recommendations() const;
     // The recommendations service's feed as the views' rows.
-    static QVariantList recommendationRows();
+    static QVariantList recommendationRows(const RecommendationFeed &feed);
     bool feedLoading() const { return m_feedLoading; }
     bool refreshing() const { return m_refreshing; }
     // The home feed is shown: an empty for-you feed is rebuilt from the recent queries.

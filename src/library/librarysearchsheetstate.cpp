@@ -56,17 +56,25 @@ OnlineMusic musicOf(audio::AudioUrlService &links)
 LibrarySearchSheetState::LibrarySearchSheetState(QObject *parent)
     : QObject(parent)
 {
-    loadRecentQueries();
 }
 
-LibrarySearchSheetState::LibrarySearchSheetState(OnlineMusic music, QObject *parent)
+LibrarySearchSheetState::LibrarySearchSheetState(OnlineMusic music, RecommendationFeed &recommendations, QObject *parent)
     : QObject(parent)
     , m_music(std::move(music))
+    , m_recommendations(&recommendations)
 {
     loadRecentQueries();
 }
 
+// Made by QML: its engine's feed is reachable from here on, before any of its properties is read.
+void LibrarySearchSheetState::classBegin() { loadRecentQueries(); }
+
 OnlineMusic LibrarySearchSheetState::music() const { return m_music ? *m_music : viewsOf(*this).music; }
+
+RecommendationFeed &LibrarySearchSheetState::recommendationFeed() const
+{
+    return m_recommendations ? *m_recommendations : viewsOf(*this).recommendations;
+}
 
 LibrarySearchSheetState::~LibrarySearchSheetState()
 {
@@ -111,7 +119,7 @@ QCoro::Task<void> LibrarySearchSheetState::loadRecentQueries()
 {
     m_recentQueries = OnlineSearchHistory::read(prefs());
     emit changed();
-    RecommendationFeed::instance().requestRefreshFromHistory(m_recentQueries, false);
+    recommendationFeed().requestRefreshFromHistory(m_recentQueries, false);
     co_return;
 }
 
@@ -216,7 +224,7 @@ QCoro::Task<void> LibrarySearchSheetState::runOnlineSearch()
     }
     m_recentQueries = recent;
     emit changed();
-    RecommendationFeed::instance().requestRefreshFromHistory(recent, true);
+    recommendationFeed().requestRefreshFromHistory(recent, true);
 }
 
 void LibrarySearchSheetState::setMode(int mode)
@@ -307,7 +315,7 @@ QStringList LibrarySearchSheetState::offlineMatches() const
     return out;
 }
 
-QVariantList LibrarySearchSheetState::recommendations() const { return AudioLibraryPageState::recommendationRows(); }
+QVariantList LibrarySearchSheetState::recommendations() const { return AudioLibraryPageState::recommendationRows(recommendationFeed()); }
 
 QList<audio::LibraryTrack> LibrarySearchSheetState::onlineVisibleTracks() const
 {

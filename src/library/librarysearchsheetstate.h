@@ -7,6 +7,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QStringList>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -32,8 +33,9 @@ audio::LibraryTrack trackFromYouTubeSearchResult(const audio::YouTubeMusicSearch
 // suggestions and the recent queries; offline, a live filter over the page's files. The latest
 // search started wins; a late answer to an older query is dropped. What to play, save or add
 // goes to the library page that opened the sheet.
-class LibrarySearchSheetState : public QObject {
+class LibrarySearchSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(AudioLibraryPageState *page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(QStringList offlineFiles READ offlineFiles WRITE setOfflineFiles NOTIFY changed)
@@ -56,10 +58,14 @@ public:
     Q_ENUM(Mode)
     static constexpr qint64 kDebounceMs = 430;
 
-    // Made by QML: the music is its engine's (LibraryViews).
+    // Made by QML: the music and the for-you feed are its engine's (LibraryViews), read when it
+    // starts.
     explicit LibrarySearchSheetState(QObject *parent = nullptr);
-    explicit LibrarySearchSheetState(OnlineMusic music, QObject *parent = nullptr);
+    LibrarySearchSheetState(OnlineMusic music, RecommendationFeed &recommendations, QObject *parent = nullptr);
     ~LibrarySearchSheetState() override;
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     AudioLibraryPageState *page() const { return m_page; }
     void setPage(AudioLibraryPageState *page);
@@ -116,10 +122,13 @@ private:
     void queueOnlineSearch();
     void startOnlineSearch() { runOnlineSearch(); }
     platform::PrefsStore &prefs() const;
+    RecommendationFeed &recommendationFeed() const;
     OnlineMusic music() const;
 
     // The music this sheet was made with; none: its engine's.
     std::optional<OnlineMusic> m_music;
+    // The feed it was made with; none for one QML made (its engine's).
+    RecommendationFeed *m_recommendations = nullptr;
     QPointer<AudioLibraryPageState> m_page;
     QStringList m_offlineFiles;
     int m_mode = Online;

@@ -5,6 +5,7 @@
 #include "audio/audiourlservice.h"
 #include "library/libraryservice.h"
 #include "library/playhistoryservice.h"
+#include "library/recommendationfeed.h"
 #include "library/urlaudiodownloader.h"
 #include "platform/canceltoken.h"
 #include "platform/required.h"
@@ -71,6 +72,8 @@ struct LibraryViews {
     LyricsLookup lyrics;
     ArtworkLookup artwork;
     LinkLookups links;
+    // The for-you feed the page's home and the search sheet show and refresh (outlives the engine).
+    RecommendationFeed &recommendations;
 };
 
 // The table of the engine that made state (a wiring fault of the program when it has none).

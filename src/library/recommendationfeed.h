@@ -21,17 +21,13 @@ struct RecommendedSong {
 };
 
 // The recommended songs the audio library's home and search sheet show, and the refreshes they ask
-// for. The desktop's recommendations service stands behind it, handed in by the composition root
-// (install()); with none installed the feed is empty and a refresh does nothing.
+// for. The desktop's recommendations service stands behind it; the composition root makes it and
+// hands it to the library's views (LibraryViews).
 class RecommendationFeed : public QObject {
     Q_OBJECT
 public:
     using QObject::QObject;
     ~RecommendationFeed() override;
-
-    // The installed feed, or the empty one.
-    static RecommendationFeed &instance();
-    static void install(RecommendationFeed *feed);
 
     virtual QList<RecommendedSong> songs() const = 0;
     // Ends when the refresh that mixes the chart with the songs found for queries (newest first) has ended.

@@ -45,7 +45,7 @@ TrackArtworkState::TrackArtworkState(LibraryViews views, QObject *parent)
 void TrackArtworkState::classBegin()
 {
     if (!m_views)
-        m_views = uikit::tableOf<LibraryViews>(*this);
+        m_views.emplace(uikit::tableOf<LibraryViews>(*this));
 }
 
 TrackArtworkState::~TrackArtworkState() = default;

@@ -194,7 +194,8 @@ private:
                           .warm = [](QStringList) {}},
                 .lyrics = testsupport::noLyrics(),
                 .artwork = library::artworkOf(*m_catalogue),
-                .links = library::linksOf(*m_links)};
+                .links = library::linksOf(*m_links),
+                .recommendations = *m_recommendations};
     }
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     // Resizes the window and waits until its content has the new size: positions read before that
@@ -265,9 +266,8 @@ void AudioLibraryPageTest::initTestCase()
     m_links = std::make_unique<audio::AudioUrlService>(audio::AudioUrlService::Services{.makeClient = {}, .prefs = m_prefs.get(), .playlists = nullptr});
     m_recommendationsService = std::make_unique<desktop::RecommendationsService>(nullptr, testsupport::quietHttp());
     m_recommendationsService->setLocaleName(QStringLiteral("en_US"));
-    // The library shows the recommendations service's feed, as the composition root hands it in.
+    // The library shows the recommendations service's feed, handed in its views as the composition root hands it.
     m_recommendations = std::make_unique<desktop::LibraryRecommendations>(*m_recommendationsService);
-    library::RecommendationFeed::install(m_recommendations.get());
     // Until a test serves a chart the feed stays empty.
     m_web->serve("/rss/api/v1/us/itunes-music/top-songs/20/explicit.json",
                  testsupport::ScriptedResponse::ok(json({{QStringLiteral("feed"), QJsonObject{{QStringLiteral("results"), QJsonArray()}}}}),
@@ -330,7 +330,6 @@ void AudioLibraryPageTest::cleanupTestCase()
     m_window.reset();
     m_engine.reset();
     m_manager.reset();
-    library::RecommendationFeed::install(nullptr);
     m_recommendations.reset();
     m_recommendationsService.reset();
     m_library.reset();

@@ -128,7 +128,7 @@ void LibrarySearchSheetTest::init()
     m_library.emplace(*m_prefs, [] {});
     m_history.emplace(*m_prefs, [] {});
     m_views = std::make_unique<QQmlEngine>();
-    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks()});
+    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks(), .recommendations = testsupport::quietRecommendations()});
     library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = *new library::UrlAudioDownloader({}, m_views.get())});
 }
 
@@ -156,7 +156,7 @@ void LibrarySearchSheetTest::answer(const QString &query, bool ok)
 
 void LibrarySearchSheetTest::typingSearchesAfterThePause()
 {
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.edit(QStringLiteral("a"));
     run(2000);
     QCOMPARE(m_queries, QStringList()); // one character sends nothing
@@ -174,7 +174,7 @@ void LibrarySearchSheetTest::typingSearchesAfterThePause()
 void LibrarySearchSheetTest::shownQueryIsNotFetchedAgain()
 {
     m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("a1")), hit(QStringLiteral("a2"))});
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     answer(QStringLiteral("abba"));
@@ -193,7 +193,7 @@ void LibrarySearchSheetTest::lateAnswerIsDropped()
 {
     m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("old"))});
     m_hits.insert(QStringLiteral("queen"), {hit(QStringLiteral("q1")), hit(QStringLiteral("q2"))});
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     sheet.edit(QStringLiteral("queen"));
@@ -208,7 +208,7 @@ void LibrarySearchSheetTest::lateAnswerIsDropped()
 void LibrarySearchSheetTest::failureKeepsTheHits()
 {
     m_hits.insert(QStringLiteral("abba"), {hit(QStringLiteral("a1"))});
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     answer(QStringLiteral("abba"));
@@ -232,7 +232,7 @@ void LibrarySearchSheetTest::failureWithoutHitsShowsTheError()
     QFETCH(bool, extraction);
     QFETCH(QString, message);
     m_extractionFailure = extraction;
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.edit(QStringLiteral("abba"));
     sheet.submit();
     answer(QStringLiteral("abba"), false);
@@ -244,7 +244,7 @@ void LibrarySearchSheetTest::suggestions()
 {
     library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("abba"));
     library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("Abba gold"));
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     QCOMPARE(sheet.recentQueries(), (QStringList{QStringLiteral("Abba gold"), QStringLiteral("abba")}));
     sheet.edit(QStringLiteral("abba"));
     QCOMPARE(sheet.typeAheadSuggestions(),
@@ -255,7 +255,7 @@ void LibrarySearchSheetTest::suggestions()
 
 void LibrarySearchSheetTest::offlineMatchesEveryWord()
 {
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.setMode(LibrarySearchSheetState::Offline);
     sheet.setOfflineFiles({QStringLiteral("/m/Live/The Beat.mp3"), QStringLiteral("/m/beat.mp3"),
                            QStringLiteral("/m/LIVE beat remix.flac"), QStringLiteral("/m/other.mp3")});
@@ -272,7 +272,7 @@ void LibrarySearchSheetTest::hitsBecomeRecentQueries()
     for (int i = 0; i < 8; ++i)
         library::OnlineSearchHistory::push(*m_prefs, QStringLiteral("q%1").arg(i));
     m_hits.insert(QStringLiteral("Q3"), {hit(QStringLiteral("x"))});
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.edit(QStringLiteral("Q3"));
     sheet.submit();
     answer(QStringLiteral("Q3"));
@@ -405,7 +405,7 @@ void LibrarySearchSheetTest::resultRowSubtitle()
     YouTubeMusicSearchResult one = hit(QStringLiteral("d1"));
     one.durationMs = duration;
     m_hits.insert(QStringLiteral("len"), {one});
-    LibrarySearchSheetState sheet(*m_music);
+    LibrarySearchSheetState sheet(*m_music, testsupport::quietRecommendations());
     sheet.edit(QStringLiteral("len"));
     sheet.submit();
     answer(QStringLiteral("len"));
@@ -453,7 +453,8 @@ void LibrarySearchSheetTest::eachEngineSearchesWithItsOwnMusic()
                                            .warm = [](QStringList) {}},
                                  .lyrics = testsupport::noLyrics(),
                                  .artwork = testsupport::noArtwork(),
-                                 .links = testsupport::noLinks()});
+                                 .links = testsupport::noLinks(),
+                                 .recommendations = testsupport::quietRecommendations()});
     library::AudioLibraryPageState here;
     madeByTheViews(here);
     library::AudioLibraryPageState there;

@@ -5,6 +5,7 @@
 #include "downloadsui/storagemanagerpagestate.h"
 #include "filtering/userscriptviews.h"
 #include "library/libraryviews.h"
+#include "library/recommendationfeed.h"
 #include "navigation/customenginestore.h"
 #include "navigation/mainnavcontrollerstate.h"
 #include "navigation/navigatorrequests.h"
@@ -65,7 +66,23 @@ inline library::LinkLookups noLinks()
             .resolvePlaylist = [](QString) -> QCoro::Task<QList<audio::ResolvedAudio>> { throw audio::UnsupportedAudioUrlException(); co_return {}; }};
 }
 
-// The library views' table that finds no icon, no music, no lyrics and no art.
+// A for-you feed with no songs whose refreshes find none.
+class QuietRecommendations final : public library::RecommendationFeed {
+public:
+    QList<library::RecommendedSong> songs() const override { return {}; }
+    QCoro::Task<> refreshFromHistory(QStringList, bool) override { co_return; }
+    void requestRefresh() override {}
+    void requestRefreshFromHistory(const QStringList &, bool) override {}
+};
+
+// The process's quiet feed, for views that recommend nothing.
+inline library::RecommendationFeed &quietRecommendations()
+{
+    static QuietRecommendations feed;
+    return feed;
+}
+
+// The library views' table that finds no icon, no music, no lyrics, no art and no recommendations.
 inline library::LibraryViews quietLibraryViews()
 {
     return {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; },
@@ -74,7 +91,8 @@ inline library::LibraryViews quietLibraryViews()
                       .warm = [](QStringList) {}},
             .lyrics = noLyrics(),
             .artwork = noArtwork(),
-            .links = noLinks()};
+            .links = noLinks(),
+            .recommendations = quietRecommendations()};
 }
 
 // The gallery's and locked folder's stores of a test that follows neither: the storage it is
