@@ -3,6 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
 #include "audio/audiourlservice.h"
+#include "audio/sleeptimerservice.h"
 
 #include <memory>
 
@@ -21,7 +22,7 @@ class IPlaylistService;
 namespace corvane::audio {
 
 // The catalogue, lyrics and link services over the process's HTTP client, preferences and
-// folders; the link service lists playlists through the given service.
+// folders; the link service lists playlists through the given service. The player's sleep timer.
 struct Installed {
     Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
               IPlaylistService &playlists);
@@ -29,6 +30,7 @@ struct Installed {
     AudioArtworkService artwork;
     AudioLyricsService lyrics;
     AudioUrlService urls;
+    SleepTimerService sleepTimer;
 };
 
 // Registers the catalogues' and the lyrics database's hosts with ServiceHosts and installs the

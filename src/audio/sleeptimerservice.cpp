@@ -11,12 +11,6 @@ SleepTimerService::SleepTimerService(QObject *parent)
 
 SleepTimerService::~SleepTimerService() { m_ticker.cancel(); }
 
-SleepTimerService &SleepTimerService::instance()
-{
-    static SleepTimerService *made = new SleepTimerService(); // lives for the process
-    return *made;
-}
-
 void SleepTimerService::setRemaining(std::optional<qint64> remainingMs)
 {
     if (remainingMs == m_remainingMs)

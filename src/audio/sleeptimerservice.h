@@ -22,7 +22,6 @@ class SleepTimerService : public QObject {
 public:
     explicit SleepTimerService(QObject *parent = nullptr);
     ~SleepTimerService() override;
-    static SleepTimerService &instance();
 
     std::optional<qint64> remaining() const { return m_remainingMs; }
     qint64 remainingMs() const { return m_remainingMs.value_or(-1); }

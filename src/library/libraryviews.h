@@ -3,6 +3,7 @@
 #include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
 #include "audio/audiourlservice.h"
+#include "audio/sleeptimerservice.h"
 #include "library/libraryservice.h"
 #include "library/playhistoryservice.h"
 #include "library/recommendationfeed.h"
@@ -82,14 +83,16 @@ inline LibraryViews viewsOf(const QObject &state) { return uikit::tableOf<Librar
 // The library views this engine makes reach their neighbours through views.
 inline void attachViews(QQmlEngine &engine, LibraryViews views) { uikit::attachTable(engine, std::move(views)); }
 
-// The stores the library's views that QML makes show and change: the library, the play history and
-// the offline download queue (all outlive the engine), attached to the engine that makes them
+// The stores the library's views that QML makes show and change: the library, the play history,
+// the offline download queue and the sleep timer (all outlive the engine), attached to the engine that makes them
 // (attachStores).
 struct LibraryStores {
     LibraryService &library;
     PlayHistoryService &history;
     // The offline download queue the program's library was installed with.
     UrlAudioDownloader &downloader;
+    // The player's sleep timer, which its sheet shows and sets.
+    audio::SleepTimerService &sleepTimer;
 };
 
 // The stores of the engine that made state (a wiring fault of the program when it has none).

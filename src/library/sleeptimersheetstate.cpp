@@ -4,6 +4,7 @@
 #include "audio/sleeptimerservice.h"
 #include "i18n/catalogregistry.h"
 #include "i18n/mediastrings.h"
+#include "library/libraryviews.h"
 #include "library/logging.h"
 
 #include <QVariantMap>
@@ -22,15 +23,27 @@ QVariantMap row(const QString &label, int icon, bool selected)
 SleepTimerSheetState::SleepTimerSheetState(QObject *parent)
     : QObject(parent)
 {
+}
+
+SleepTimerSheetState::SleepTimerSheetState(audio::SleepTimerService &timer, QObject *parent)
+    : QObject(parent)
+{
+    follow(timer);
+}
+
+void SleepTimerSheetState::classBegin() { follow(storesOf(*this).sleepTimer); }
+
+void SleepTimerSheetState::follow(audio::SleepTimerService &timer)
+{
+    m_timer = &timer;
     refresh();
-    const audio::SleepTimerService &timer = audio::SleepTimerService::instance();
     connect(&timer, &audio::SleepTimerService::activeChanged, this, &SleepTimerSheetState::timerChanged);
     connect(&timer, &audio::SleepTimerService::remainingChanged, this, &SleepTimerSheetState::timerChanged);
 }
 
 void SleepTimerSheetState::refresh()
 {
-    const audio::SleepTimerService &timer = audio::SleepTimerService::instance();
+    const audio::SleepTimerService &timer = *m_timer;
     m_rows.clear();
     const auto text = [](const char *key) { return i18n::AudioPlayerChromeStrings::get(QString::fromLatin1(key)); };
     m_rows.append(row(text("sleep_timer_off"), 0xe51b /* timer_off */, !timer.isActive()));
@@ -42,11 +55,11 @@ void SleepTimerSheetState::refresh()
     emit rowsChanged();
 }
 
-bool SleepTimerSheetState::active() const { return audio::SleepTimerService::instance().isActive(); }
+bool SleepTimerSheetState::active() const { return m_timer->isActive(); }
 
 QString SleepTimerSheetState::remainingText() const
 {
-    const std::optional<qint64> left = audio::SleepTimerService::instance().remaining();
+    const std::optional<qint64> left = m_timer->remaining();
     if (!left)
         return {};
     const qint64 seconds = (std::max<qint64>(0, *left) + 999) / 1000;
@@ -55,7 +68,7 @@ QString SleepTimerSheetState::remainingText() const
 
 void SleepTimerSheetState::choose(int row)
 {
-    audio::SleepTimerService &timer = audio::SleepTimerService::instance();
+    audio::SleepTimerService &timer = *m_timer;
     if (row == 0) {
         timer.cancel();
     } else if (row >= 1 && row <= int(std::size(kPresetMinutes))) {

@@ -1,17 +1,23 @@
 #pragma once
 
 #include <QObject>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+namespace corvane::audio {
+class SleepTimerService;
+}
 
 namespace corvane::library {
 
 // The player's sleep-timer choices: off, five preset countdowns and end of track, marked as the
 // timer stood when the sheet was built. A choice goes to the audio engine's sleep timer; the
 // player's action row follows the timer through `active` and `remainingText`.
-class SleepTimerSheetState : public QObject {
+class SleepTimerSheetState : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     // Rows: {label, icon, selected}; read when made and on refresh().
     Q_PROPERTY(QVariantList rows READ rows NOTIFY rowsChanged)
@@ -21,7 +27,12 @@ class SleepTimerSheetState : public QObject {
 public:
     static constexpr int kPresetMinutes[] = {5, 15, 30, 45, 60};
 
+    // Made by QML: the timer is its engine's (LibraryStores), read when it starts.
     explicit SleepTimerSheetState(QObject *parent = nullptr);
+    explicit SleepTimerSheetState(audio::SleepTimerService &timer, QObject *parent = nullptr);
+
+    void classBegin() override;
+    void componentComplete() override {}
 
     QVariantList rows() const { return m_rows; }
     // The marks as the timer stands now (a sheet that opens again).
@@ -37,6 +48,9 @@ signals:
     void rowsChanged();
 
 private:
+    void follow(audio::SleepTimerService &timer);
+
+    audio::SleepTimerService *m_timer = nullptr;
     QVariantList m_rows;
 };
 

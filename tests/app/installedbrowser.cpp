@@ -163,7 +163,7 @@ void InstalledBrowser::setUp()
     testsupport::attachQuietShell(*m_engine);
     m_desktop.attachTo(*m_engine);
     uikit::attachTable(*m_engine, desktop::keyLayerViews(m_commands));
-    library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads});
+    library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads, .sleepTimer = m_sleepTimer});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = *m_router});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "accounts/sitestoreservice.h"
+#include "audio/sleeptimerservice.h"
 #include "browser/browsertab.h"
 #include "browser/browsinglibrary.h"
 #include "browser/containerstoreservice.h"
@@ -151,6 +152,7 @@ protected:
     std::unique_ptr<corvane::library::PlayHistoryService> m_playHistory;
     // The library views' offline download queue, which fetches nothing (no test here downloads a track).
     corvane::library::UrlAudioDownloader m_audioDownloads{{}};
+    corvane::audio::SleepTimerService m_sleepTimer;
     // Before the engine: it outlives it.
     corvane::testsupport::LoopbackOnlyFactory m_network;
     std::unique_ptr<QQmlEngine> m_engine;

@@ -67,6 +67,7 @@ private:
     std::unique_ptr<library::PlayHistoryService> m_history;
     // The sheet's offline download queue, idle: no test here downloads.
     library::UrlAudioDownloader m_downloader{{}};
+    audio::SleepTimerService m_sleepTimer;
     FakePlaylists m_playlists;
     std::unique_ptr<audio::AudioUrlService> m_urls;
     // What the sheet pastes from.
@@ -97,7 +98,7 @@ std::unique_ptr<AddUrlSheetState> AddUrlSheetTest::openSheet()
 {
     library::LibraryViews views = testsupport::quietLibraryViews();
     views.links = library::linksOf(*m_urls);
-    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = m_downloader},
+    auto sheet = std::make_unique<AddUrlSheetState>(std::move(views), library::LibraryStores{.library = *m_library, .history = *m_history, .downloader = m_downloader, .sleepTimer = m_sleepTimer},
                                                     m_clipboard);
     sheet->setOpen(true);
     return sheet;

@@ -228,6 +228,8 @@ private:
     std::unique_ptr<desktop::RecommendationsService> m_recommendationsService;
     std::unique_ptr<desktop::LibraryRecommendations> m_recommendations;
     std::unique_ptr<audio::AudioManager> m_manager;
+    // The player's sleep timer, as the program's (outlives the engines).
+    audio::SleepTimerService m_sleepTimer;
     std::unique_ptr<QQmlEngine> m_engine;
     std::unique_ptr<QObject> m_window;
     // The chart, the song searches, the artwork catalogue, pictures and a tone, on loopback.
@@ -314,7 +316,7 @@ void AudioLibraryPageTest::initTestCase()
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     testsupport::attachQuietViews(*m_engine, *m_storage);
     library::attachViews(*m_engine, views(noIcon));
-    library::attachStores(*m_engine, {.library = m_library->library, .history = m_library->history, .downloader = m_downloads});
+    library::attachStores(*m_engine, {.library = m_library->library, .history = m_library->history, .downloader = m_downloads, .sleepTimer = m_sleepTimer});
     library::TrackArtProvider::attach(*m_engine);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));

@@ -122,6 +122,8 @@ private:
     std::unique_ptr<QObject> showScreen(QQuickWindow &window, const QString &song, std::optional<storage::StorageStores> stores = std::nullopt);
 
     std::unique_ptr<library::LibraryService> m_library;
+    // The player's sleep timer, as the program's (outlives the engines).
+    audio::SleepTimerService m_sleepTimer;
     std::unique_ptr<QQmlEngine> m_engine;
     // The engine of the states a test makes itself, as the screen's QML would.
     std::unique_ptr<QQmlEngine> m_stateEngine;
@@ -183,7 +185,7 @@ std::unique_ptr<AudioPlayerScreenState> AudioPlayerScreenTest::open(const QStrin
 library::LibraryStores AudioPlayerScreenTest::storesFor(QQmlEngine &engine)
 {
     library::LibraryStores quiet = testsupport::quietLibraryStores(engine);
-    return {.library = *m_library, .history = quiet.history, .downloader = m_downloader ? *m_downloader : quiet.downloader};
+    return {.library = *m_library, .history = quiet.history, .downloader = m_downloader ? *m_downloader : quiet.downloader, .sleepTimer = m_sleepTimer};
 }
 
 std::unique_ptr<QObject> AudioPlayerScreenTest::loadQml(const QByteArray &qml)
@@ -929,17 +931,17 @@ void AudioPlayerScreenTest::moveToLockedAsksForAPinFirst()
 // end of track while that mode is on; the timed rows come from one catalog text.
 void AudioPlayerScreenTest::sleepTimerSheetMarks()
 {
-    audio::SleepTimerService &timer = audio::SleepTimerService::instance();
+    audio::SleepTimerService &timer = m_sleepTimer;
     timer.cancel();
-    const auto marks = [] {
+    const auto marks = [&timer] {
         QList<bool> out;
-        library::SleepTimerSheetState sheet;
+        library::SleepTimerSheetState sheet(timer);
         for (const QVariant &row : sheet.rows())
             out.append(row.toMap().value(QStringLiteral("selected")).toBool());
         return out;
     };
     {
-        library::SleepTimerSheetState sheet;
+        library::SleepTimerSheetState sheet(timer);
         QStringList labels;
         for (const QVariant &row : sheet.rows())
             labels.append(row.toMap().value(QStringLiteral("label")).toString());
@@ -949,10 +951,10 @@ void AudioPlayerScreenTest::sleepTimerSheetMarks()
         sheet.choose(0); // harmless with nothing running
     }
     QCOMPARE(marks(), (QList<bool>{true, false, false, false, false, false, false}));
-    library::SleepTimerSheetState{}.choose(3);
+    library::SleepTimerSheetState(timer).choose(3);
     QCOMPARE(timer.remainingMs(), qint64(30 * 60 * 1000));
     QCOMPARE(marks(), (QList<bool>{false, false, false, false, false, false, false}));
-    library::SleepTimerSheetState running;
+    library::SleepTimerSheetState running(timer);
     QCOMPARE(running.remainingText(), QStringLiteral("30:00"));
     running.choose(6); // end of track replaces the countdown
     QVERIFY(timer.endOfTrack());
@@ -1027,18 +1029,18 @@ void AudioPlayerScreenTest::optionsSheetOpensTheQueue()
     QTRY_VERIFY(!queueSheet->property("visible").toBool());
 
     // The sleep timer: a choice starts it and the action row shows what is left.
-    audio::SleepTimerService::instance().cancel();
+    m_sleepTimer.cancel();
     testsupport::click(&window, page->findChild<QQuickItem *>(QStringLiteral("sleepTimerButton")));
     QQuickItem *thirty = nullptr;
     QTRY_VERIFY((thirty = testsupport::findItem(window.contentItem(), QStringLiteral("sleepOption3"))) && thirty->isVisible()
                 && thirty->width() > 0);
     QTRY_VERIFY(page->findChild<QObject *>(QStringLiteral("sleepTimerSheet"))->property("opened").toBool());
     QVERIFY(QMetaObject::invokeMethod(thirty, "clicked"));
-    QTRY_COMPARE(audio::SleepTimerService::instance().remainingMs(), qint64(30 * 60 * 1000));
+    QTRY_COMPARE(m_sleepTimer.remainingMs(), qint64(30 * 60 * 1000));
     QTRY_COMPARE(page->findChild<QQuickItem *>(QStringLiteral("sleepTimerRemaining"))->property("text").toString(),
                  QStringLiteral("30:00"));
     QTRY_VERIFY(!thirty->isVisible());
-    audio::SleepTimerService::instance().cancel();
+    m_sleepTimer.cancel();
 }
 
 // The action row's playlist button opens the sheet for the playing file: with no playlists the

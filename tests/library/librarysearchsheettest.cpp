@@ -70,6 +70,8 @@ private:
     // The play history the pages' radio weighs artists by, over the test's preferences.
     std::optional<library::LibraryService> m_library;
     std::optional<library::PlayHistoryService> m_history;
+    // The player's sleep timer, as the program's (outlives the engines).
+    audio::SleepTimerService m_sleepTimer;
     std::unique_ptr<QQmlEngine> m_views;
     QList<Pending> m_pending;
     QStringList m_queries;
@@ -129,7 +131,7 @@ void LibrarySearchSheetTest::init()
     m_history.emplace(*m_prefs, [] {});
     m_views = std::make_unique<QQmlEngine>();
     library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks(), .recommendations = testsupport::quietRecommendations()});
-    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = *new library::UrlAudioDownloader({}, m_views.get())});
+    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = *new library::UrlAudioDownloader({}, m_views.get()), .sleepTimer = m_sleepTimer});
 }
 
 void LibrarySearchSheetTest::cleanup()
@@ -339,7 +341,7 @@ void LibrarySearchSheetTest::radioFollowsTheSeed()
 void LibrarySearchSheetTest::downloadRingTurnsIntoShare()
 {
     library::UrlAudioDownloader downloader({.prefs = m_prefs.get()});
-    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = downloader});
+    library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = downloader, .sleepTimer = m_sleepTimer});
     const LibraryTrack track = library::trackFromYouTubeSearchResult(hit(QStringLiteral("dl")));
     m_manager->runner().playTracks({track}, 0);
     run(3000);

@@ -116,7 +116,8 @@ inline library::LibraryStores quietLibraryStores(QQmlEngine &engine)
     auto *history = new library::PlayHistoryService(
         platform::PrefsStore::instance(), [] {}, &engine);
     auto *downloader = new library::UrlAudioDownloader({}, &engine);
-    return {.library = *library, .history = *history, .downloader = *downloader};
+    auto *sleepTimer = new audio::SleepTimerService(&engine);
+    return {.library = *library, .history = *history, .downloader = *downloader, .sleepTimer = *sleepTimer};
 }
 
 // The start screen's stores of the quiet views, over the test's installed preferences: one of each
