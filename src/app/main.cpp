@@ -440,6 +440,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.pageMedia->pageServices.pageFileSaved = &desktop::NotificationService::announceDownloadComplete;
     c.playlists = app::videoSitePlaylists(*c.videoSite->service);
     c.audioServices = audio::install(c.platformLayers->http, c.platformLayers->prefs, platform::Paths::instance(), *c.playlists);
+    c.startupParts.tags = &c.audioServices->tags;
     // Cloud sync copies the online-video playlists both ways, with the audio library and the play history.
     c.audioLibrary = library::install(c.platformLayers->prefs, downloadsui::videoPlaylistSync(*c.videoPlaylists), {.auth = &c.cloud->auth, .docs = c.cloud->docs.get(), .policy = &c.cloud->policy},
                                       library::OfflineFetch{.http = c.platformLayers->http, .links = c.audioServices->urls, .storage = c.storageParts->service},
@@ -629,7 +630,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     storage::attachStores(window.engine(), {.storage = c.storageParts->service, .vault = c.storageParts->vault});
     settingsui::attachViews(window.engine(), app::settingsScreens(c.browsing->library, c.web->browserSettings, c.storageParts->pinGate));
     library::attachViews(window.engine(), app::libraryViews(c.audioServices->urls, c.audioServices->lyrics, c.audioServices->artwork, *c.siteIcons,
-                                                            *c.lowerLayerLinks->recommendations));
+                                                            *c.lowerLayerLinks->recommendations, c.audioServices->tags));
     library::attachStores(window.engine(), {.library = c.audioLibrary->library, .history = c.audioLibrary->history, .downloader = *c.audioLibrary->downloader, .sleepTimer = c.audioServices->sleepTimer});
     downloadsui::attachVideoPlaylists(window.engine(), {.playlists = *c.videoPlaylists});
     downloadsui::attachStorageManagerViews(window.engine(), {.cleaner = *c.storageCleaner});
@@ -648,7 +649,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
     accounts::attachScreens(window.engine(), accounts::accountScreens(*c.accountParts));
     accounts::attachAccount(window.engine(), accounts::signedInAccount(*c.accountParts));
     accounts::attachSiteStore(window.engine(), accounts::siteStoreViews(*c.accountParts));
-    library::TrackArtProvider::attach(window.engine());
+    library::TrackArtProvider::attach(window.engine(), c.audioServices->tags);
     uikit::PictureProvider::attach(window.engine());
     return true;
 }

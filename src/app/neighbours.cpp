@@ -512,14 +512,15 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDo
 
 library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,
                                    audio::AudioArtworkService &catalogue, navigation::FaviconCacheService &icons,
-                                   library::RecommendationFeed &recommendations)
+                                   library::RecommendationFeed &recommendations, audio::AudioMetadataService &tags)
 {
     return {.siteIcon = [&icons](QString url) { return icons.bytesFor(std::move(url)); },
             .music = library::musicOf(links),
             .lyrics = library::lyricsOf(lyrics),
             .artwork = library::artworkOf(catalogue),
             .links = library::linksOf(links),
-            .recommendations = recommendations};
+            .recommendations = recommendations,
+            .tags = tags};
 }
 
 } // namespace corvane::app

@@ -181,10 +181,10 @@ std::unique_ptr<audio::IPlaylistService> videoSitePlaylists(downloads::YoutubeDo
 
 // What the library's views reach: the music search, radio and warming of links; the site icons of online tracks without catalogue art from the
 // browser's icon cache (icons), so a host is asked once for every screen, and not at all while pictures are off;
-// the lyrics of the lyrics service; the for-you feed recommendations (which outlives the views).
+// the lyrics of the lyrics service; the for-you feed recommendations and the tag reader tags (which outlive the views).
 library::LibraryViews libraryViews(audio::AudioUrlService &links, audio::AudioLyricsService &lyrics,
                                    audio::AudioArtworkService &catalogue, navigation::FaviconCacheService &icons,
-                                   library::RecommendationFeed &recommendations);
+                                   library::RecommendationFeed &recommendations, audio::AudioMetadataService &tags);
 
 // What desktop commands, key bindings and launcher links open, and the audio they control; the
 // downloads screen and the saved links open through router, and the page save is pageSaver's (both

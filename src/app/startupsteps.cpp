@@ -566,6 +566,8 @@ QCoro::Task<> DefaultStartupSteps::initAudioService()
         services.createPlayer = m_players.audio;
         audio::askCatalogue(services, m_catalogue);
         audio::askLinks(services, m_links);
+        if (m_parts.tags)
+            audio::askTags(services, *m_parts.tags);
         co_await audio::initAudioService(std::move(services));
     } catch (const std::exception &e) {
         qCWarning(lcShell) << "the audio engine could not start:" << e.what();

@@ -48,6 +48,9 @@ class UserScriptService;
 namespace corvane::video {
 class VideoPlaybackSettings;
 }
+namespace corvane::audio {
+class AudioMetadataService;
+}
 namespace corvane::library {
 class MediaSyncService;
 class PlayHistoryService;
@@ -89,6 +92,9 @@ struct StartupParts {
     // The video playback options loadVideoPlaybackSettings reads (the program's, handed to the
     // viewers); none: nothing to load.
     video::VideoPlaybackSettings *videoPlayback = nullptr;
+    // The tag reader the audio engine shares with the library's views (the audio install made it);
+    // none: the engine reads tags afresh each time.
+    audio::AudioMetadataService *tags = nullptr;
 };
 // The production start-up steps and bootstrap services; each step calls the subsystem that does it.
 class DefaultStartupSteps : public shell::WindowStartupSteps {

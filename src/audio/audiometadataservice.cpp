@@ -164,12 +164,6 @@ AudioMetadataService::AudioMetadataService(QObject *parent)
 
 AudioMetadataService::~AudioMetadataService() = default;
 
-AudioMetadataService &AudioMetadataService::instance()
-{
-    static AudioMetadataService service;
-    return service;
-}
-
 FileTags AudioMetadataService::readTags(const QString &path)
 {
     FileTags tags;
@@ -296,6 +290,16 @@ QCoro::Task<AudioMetadata> AudioMetadataService::read(QString path)
         co_return *it;
     ++m_tagReads;
     // Named, not a temporary inside the co_await: GCC 12 destroys such temporaries twice.
+    QCoro::Task<AudioMetadata> reading = readOnce(path);
+    const AudioMetadata metadata = co_await reading;
+    // A locked file's tags and cover are not kept after the read.
+    if (!platform::Paths::instance().keepsNoTraces(path))
+        remember(key, metadata);
+    co_return metadata;
+}
+
+QCoro::Task<AudioMetadata> AudioMetadataService::readOnce(QString path)
+{
     // Only the small cover leaves the worker: the file's own picture may be megabytes.
     QFuture<FileTags> reading = QtConcurrent::run([path] {
         FileTags tags = readTags(path);
@@ -305,11 +309,7 @@ QCoro::Task<AudioMetadata> AudioMetadataService::read(QString path)
     const FileTags tags = co_await reading;
     if (!tags.readable)
         qCDebug(lcAudio).noquote() << "tags unreadable, the file name stands in:" << tags.error;
-    const AudioMetadata metadata = combine(path, tags);
-    // A locked file's tags and cover are not kept after the read.
-    if (!platform::Paths::instance().keepsNoTraces(path))
-        remember(key, metadata);
-    co_return metadata;
+    co_return combine(path, tags);
 }
 
 } // namespace corvane::audio

@@ -54,10 +54,11 @@ public:
 
     explicit AudioMetadataService(QObject *parent = nullptr);
     ~AudioMetadataService() override;
-    static AudioMetadataService &instance();
 
     // Never fails: a file the tags say nothing about gets its file-name title and artist.
     QCoro::Task<AudioMetadata> read(QString path);
+    // The same answer read afresh on a worker thread, remembered nowhere.
+    static QCoro::Task<AudioMetadata> readOnce(QString path);
     int cachedCount() const { return int(m_order.size()); }
     qint64 cachedCoverBytes() const { return m_coverBytes; }
     // How many reads went to the tag reader (cached answers not counted).

@@ -32,6 +32,11 @@ void askCatalogue(AudioServices &services, AudioArtworkService &catalogue)
     services.cachedArtworkFile = [&catalogue](const QString &artist, const QString &title) { return catalogue.cachedFile(artist, title); };
 }
 
+void askTags(AudioServices &services, AudioMetadataService &tags)
+{
+    services.readTags = [&tags](const QString &path) { return tags.read(path); };
+}
+
 void askLinks(AudioServices &services, AudioUrlService &links)
 {
     services.resolve = [&links](const QString &link) { return links.resolve(link); };
@@ -50,7 +55,7 @@ AudioServices withProcessDefaults(AudioServices services)
     if (!services.paths)
         services.paths = &platform::Paths::instance();
     if (!services.readTags)
-        services.readTags = [](const QString &path) { return AudioMetadataService::instance().read(path); };
+        services.readTags = [](const QString &path) { return AudioMetadataService::readOnce(path); };
     if (!services.fetchTrackDurationScored)
         services.fetchTrackDurationScored = [](const QString &, const QString &) -> QCoro::Task<std::optional<TrackDurationLookup>> {
             co_return std::nullopt;

@@ -72,6 +72,10 @@ AudioServices withProcessDefaults(AudioServices services);
 // The engine asks catalogue (which must outlive the engine) for lengths and art.
 void askCatalogue(AudioServices &services, AudioArtworkService &catalogue);
 
+// The engine reads local files' tags through tags (which must outlive the engine); unasked, it
+// reads them afresh each time.
+void askTags(AudioServices &services, AudioMetadataService &tags);
+
 // The engine resolves links through links (which must outlive the engine).
 void askLinks(AudioServices &services, AudioUrlService &links);
 

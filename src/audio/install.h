@@ -2,6 +2,7 @@
 
 #include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
+#include "audio/audiometadataservice.h"
 #include "audio/audiourlservice.h"
 #include "audio/sleeptimerservice.h"
 
@@ -22,7 +23,8 @@ class IPlaylistService;
 namespace corvane::audio {
 
 // The catalogue, lyrics and link services over the process's HTTP client, preferences and
-// folders; the link service lists playlists through the given service. The player's sleep timer.
+// folders; the link service lists playlists through the given service. The player's sleep timer;
+// the tag reader of local files, which the engine and the library's views share.
 struct Installed {
     Installed(platform::HttpClient &http, platform::PrefsStore &prefs, const platform::Paths &paths,
               IPlaylistService &playlists);
@@ -31,6 +33,7 @@ struct Installed {
     AudioLyricsService lyrics;
     AudioUrlService urls;
     SleepTimerService sleepTimer;
+    AudioMetadataService tags;
 };
 
 // Registers the catalogues' and the lyrics database's hosts with ServiceHosts and installs the

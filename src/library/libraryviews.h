@@ -2,6 +2,7 @@
 
 #include "audio/audioartworkservice.h"
 #include "audio/audiolyricsservice.h"
+#include "audio/audiometadataservice.h"
 #include "audio/audiourlservice.h"
 #include "audio/sleeptimerservice.h"
 #include "library/libraryservice.h"
@@ -75,6 +76,8 @@ struct LibraryViews {
     LinkLookups links;
     // The for-you feed the page's home and the search sheet show and refresh (outlives the engine).
     RecommendationFeed &recommendations;
+    // The tag reader of local tracks, the audio engine's too (outlives the engine).
+    audio::AudioMetadataService &tags;
 };
 
 // The table of the engine that made state (a wiring fault of the program when it has none).

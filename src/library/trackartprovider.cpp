@@ -34,9 +34,9 @@ QString keyFor(const QString &path)
     return QString::fromLatin1(QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-QCoro::Task<void> answer(QPointer<uikit::PictureResponse> response, QString path, QSize requestedSize)
+QCoro::Task<void> answer(audio::AudioMetadataService *tags, QPointer<uikit::PictureResponse> response, QString path, QSize requestedSize)
 {
-    const audio::AudioMetadata metadata = co_await audio::AudioMetadataService::instance().read(path);
+    const audio::AudioMetadata metadata = co_await tags->read(path);
     if (!response)
         co_return;
     // The tag reader keeps the small cover; the decoded one is kept under the digest of its bytes,
@@ -69,11 +69,16 @@ std::optional<QString> TrackArtProvider::pathFor(const QString &key)
     return *it;
 }
 
-void TrackArtProvider::attach(QQmlEngine &engine)
+TrackArtProvider::TrackArtProvider(audio::AudioMetadataService &tags)
+    : m_tags(tags)
+{
+}
+
+void TrackArtProvider::attach(QQmlEngine &engine, audio::AudioMetadataService &tags)
 {
     const QString name = QString::fromLatin1(kName);
     if (!engine.imageProvider(name))
-        engine.addImageProvider(name, new TrackArtProvider);
+        engine.addImageProvider(name, new TrackArtProvider(tags));
 }
 
 QQuickImageResponse *TrackArtProvider::requestImageResponse(const QString &id, const QSize &requestedSize)
@@ -84,14 +89,14 @@ QQuickImageResponse *TrackArtProvider::requestImageResponse(const QString &id, c
     const std::optional<QString> path = pathFor(id);
     QPointer<uikit::PictureResponse> guarded(response);
     QMetaObject::invokeMethod(
-        qApp, [guarded, path, requestedSize] {
+        qApp, [tags = &m_tags, guarded, path, requestedSize] {
             if (!guarded)
                 return;
             if (!path) {
                 guarded->decode({}, requestedSize, {});
                 return;
             }
-            detach(answer(guarded, *path, requestedSize), "reading a cover");
+            detach(answer(tags, guarded, *path, requestedSize), "reading a cover");
         },
         Qt::QueuedConnection);
     return response;

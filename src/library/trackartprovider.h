@@ -7,6 +7,10 @@
 
 class QQmlEngine;
 
+namespace corvane::audio {
+class AudioMetadataService;
+}
+
 namespace corvane::library {
 
 // Serves the views a local track's own cover as image://trackart/<key>. A key is an opaque digest
@@ -22,10 +26,16 @@ public:
     static QString sourceFor(const QString &path);
     // The file a key stands for, if a source was made for it.
     static std::optional<QString> pathFor(const QString &key);
-    // Registers the provider on engine (once per engine; the engine owns it).
-    static void attach(QQmlEngine &engine);
+    // Covers come from tags (which outlives every engine it serves).
+    explicit TrackArtProvider(audio::AudioMetadataService &tags);
+
+    // Registers the provider over tags on engine (once per engine; the engine owns it).
+    static void attach(QQmlEngine &engine, audio::AudioMetadataService &tags);
 
     QQuickImageResponse *requestImageResponse(const QString &id, const QSize &requestedSize) override;
+
+private:
+    audio::AudioMetadataService &m_tags;
 };
 
 } // namespace corvane::library

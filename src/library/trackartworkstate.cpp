@@ -134,7 +134,7 @@ void TrackArtworkState::restart()
 QCoro::Task<void> TrackArtworkState::loadFile(QString path, int generation)
 {
     QPointer<TrackArtworkState> self(this);
-    const audio::AudioMetadata metadata = co_await audio::AudioMetadataService::instance().read(path);
+    const audio::AudioMetadata metadata = co_await self->m_views->tags.read(path);
     if (!self || self->m_generation != generation)
         co_return;
     self->m_metadataRead = true;
@@ -193,7 +193,7 @@ QCoro::Task<void> TrackArtworkState::loadRecent(audio::LibraryTrack track, int g
     QString title = track.title.value_or(QString()).trimmed();
     QString artist = track.artist.value_or(QString()).trimmed();
     if (track.isLocalFile()) {
-        const audio::AudioMetadata metadata = co_await audio::AudioMetadataService::instance().read(track.ref);
+        const audio::AudioMetadata metadata = co_await self->m_views->tags.read(track.ref);
         if (!self || self->m_generation != generation)
             co_return;
         if (hasBytes(metadata.picture)) {

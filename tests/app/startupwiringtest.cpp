@@ -973,7 +973,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
     audio::AudioUrlService links;
     const auto tileOf = [&links, &lyrics, &catalogue](const QString &url) {
-        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(links, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations()));
+        auto tile = std::make_unique<library::TrackArtworkState>(app::libraryViews(links, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations(), testsupport::quietTags()));
         tile->classBegin();
         tile->setTrack(audio::LibraryTrack::directUrl(url).toJson().toVariantMap());
         tile->componentComplete();
@@ -987,7 +987,7 @@ void StartupWiringTest::libraryTilesShareTheBrowsersSiteIcons()
 
     prefs.setShowImages(false);
     {
-        library::TrackArtworkState tile(app::libraryViews(links, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations()));
+        library::TrackArtworkState tile(app::libraryViews(links, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations(), testsupport::quietTags()));
         QSignalSpy loaded(&tile, &library::TrackArtworkState::loaded);
         tile.classBegin();
         tile.setTrack(audio::LibraryTrack::directUrl(u"https://dark.test/song.mp3"_s).toJson().toVariantMap());
@@ -1036,8 +1036,8 @@ void StartupWiringTest::libraryViewsSearchTheLinkServiceTheyAreGiven()
     audio::AudioUrlService second({.makeClient = [] { return std::make_unique<OneSongSite>(u"Second"_s); }, .prefs = &store});
     audio::AudioLyricsService lyrics{testsupport::quietHttp()};
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
-    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations());
-    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations());
+    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations(), testsupport::quietTags());
+    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations(), testsupport::quietTags());
     const QList<audio::YouTubeMusicSearchResult> fromOne = awaitTask(one.music.search(u"song"_s));
     const QList<audio::YouTubeMusicSearchResult> fromTwo = awaitTask(two.music.search(u"song"_s));
     QCOMPARE(fromOne.size(), 1);
@@ -1057,8 +1057,8 @@ void StartupWiringTest::linksResolveThroughTheServiceTheyAreGiven()
     first.prime({.streamUrl = u"https://cdn.test/known.mp3"_s, .sourceUrl = link, .title = u"Known"_s, .author = u"Band"_s, .thumbnailUrl = std::nullopt, .isYouTube = false, .durationMs = std::nullopt});
     audio::AudioLyricsService lyrics{testsupport::quietHttp()};
     audio::AudioArtworkService catalogue{testsupport::quietHttp()};
-    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations());
-    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations());
+    const library::LibraryViews one = app::libraryViews(first, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations(), testsupport::quietTags());
+    const library::LibraryViews two = app::libraryViews(second, lyrics, catalogue, testsupport::programSiteIconCache(), testsupport::quietRecommendations(), testsupport::quietTags());
     QCOMPARE(awaitTask(one.links.resolve(link)).title, u"Known"_s);
     QCOMPARE(awaitTask(two.links.resolve(link)).title, u"tune"_s);
 

@@ -195,7 +195,8 @@ private:
                 .lyrics = testsupport::noLyrics(),
                 .artwork = library::artworkOf(*m_catalogue),
                 .links = library::linksOf(*m_links),
-                .recommendations = *m_recommendations};
+                .recommendations = *m_recommendations,
+                .tags = m_tags};
     }
     QQuickWindow *window() const { return qobject_cast<QQuickWindow *>(m_window.get()); }
     // Resizes the window and waits until its content has the new size: positions read before that
@@ -228,6 +229,8 @@ private:
     std::unique_ptr<desktop::RecommendationsService> m_recommendationsService;
     std::unique_ptr<desktop::LibraryRecommendations> m_recommendations;
     std::unique_ptr<audio::AudioManager> m_manager;
+    // The tag reader of the views, as the program's (outlives the engines).
+    audio::AudioMetadataService m_tags;
     // The player's sleep timer, as the program's (outlives the engines).
     audio::SleepTimerService m_sleepTimer;
     std::unique_ptr<QQmlEngine> m_engine;
@@ -317,7 +320,7 @@ void AudioLibraryPageTest::initTestCase()
     testsupport::attachQuietViews(*m_engine, *m_storage);
     library::attachViews(*m_engine, views(noIcon));
     library::attachStores(*m_engine, {.library = m_library->library, .history = m_library->history, .downloader = m_downloads, .sleepTimer = m_sleepTimer});
-    library::TrackArtProvider::attach(*m_engine);
+    library::TrackArtProvider::attach(*m_engine, m_tags);
     QQmlComponent page(m_engine.get(), library::audioLibraryPage());
     QVERIFY2(page.isReady(), qPrintable(page.errorString()));
     QQmlComponent component(m_engine.get());
@@ -1224,8 +1227,8 @@ void AudioLibraryPageTest::localArtworkIsAskedByTheTagsOnly()
     QVERIFY(testsupport::makeTone(later, 1));
     QVERIFY(testsupport::writeTags(later, {QStringLiteral("Harbour Lights") + mark, QStringLiteral("Ida Fenn"), std::nullopt, QByteArray()}));
     // Both read ahead, so that the states' own reads answer at once and in order.
-    testsupport::awaitTask(audio::AudioMetadataService::instance().read(tune));
-    testsupport::awaitTask(audio::AudioMetadataService::instance().read(later));
+    testsupport::awaitTask(m_tags.read(tune));
+    testsupport::awaitTask(m_tags.read(later));
     m_web->clearRequests();
 
     const auto show = [this, recentCard](const QString &path) {
@@ -1332,7 +1335,7 @@ void AudioLibraryPageTest::trackArtProviderAnswersKnownTracksOnly()
         key = song;
     else if (key == QLatin1String("encoded"))
         key = QString::fromLatin1(QUrl::toPercentEncoding(song));
-    library::TrackArtProvider provider;
+    library::TrackArtProvider provider(m_tags);
     std::unique_ptr<QQuickImageResponse> response(provider.requestImageResponse(key, QSize()));
     QSignalSpy done(response.get(), &QQuickImageResponse::finished);
     QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 15000);

@@ -195,7 +195,7 @@ void AudioPlayerOpenersTest::initTestCase()
     testsupport::attachQuietDesktop(*m_engine, {.launcher = m_launcher.get()});
     downloadsui::attachDownloadsViews(*m_engine, {.queue = *m_queue, .router = testsupport::quietRouter()});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
-    library::TrackArtProvider::attach(*m_engine);
+    library::TrackArtProvider::attach(*m_engine, testsupport::quietTags());
     QQmlComponent component(m_engine.get());
     component.setData(kRoot, QUrl(QStringLiteral("qrc:/root.qml")));
     m_window.reset(component.create());

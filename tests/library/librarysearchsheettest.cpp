@@ -130,7 +130,7 @@ void LibrarySearchSheetTest::init()
     m_library.emplace(*m_prefs, [] {});
     m_history.emplace(*m_prefs, [] {});
     m_views = std::make_unique<QQmlEngine>();
-    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks(), .recommendations = testsupport::quietRecommendations()});
+    library::attachViews(*m_views, {.siteIcon = [](QString) -> QCoro::Task<std::optional<QByteArray>> { co_return std::nullopt; }, .music = *m_music, .lyrics = testsupport::noLyrics(), .artwork = testsupport::noArtwork(), .links = testsupport::noLinks(), .recommendations = testsupport::quietRecommendations(), .tags = testsupport::quietTags()});
     library::attachStores(*m_views, {.library = *m_library, .history = *m_history, .downloader = *new library::UrlAudioDownloader({}, m_views.get()), .sleepTimer = m_sleepTimer});
 }
 
@@ -456,7 +456,8 @@ void LibrarySearchSheetTest::eachEngineSearchesWithItsOwnMusic()
                                  .lyrics = testsupport::noLyrics(),
                                  .artwork = testsupport::noArtwork(),
                                  .links = testsupport::noLinks(),
-                                 .recommendations = testsupport::quietRecommendations()});
+                                 .recommendations = testsupport::quietRecommendations(),
+                                 .tags = testsupport::quietTags()});
     library::AudioLibraryPageState here;
     madeByTheViews(here);
     library::AudioLibraryPageState there;

@@ -82,6 +82,13 @@ inline library::RecommendationFeed &quietRecommendations()
     return feed;
 }
 
+// The tag reader of the quiet views, for the test process.
+inline audio::AudioMetadataService &quietTags()
+{
+    static audio::AudioMetadataService tags;
+    return tags;
+}
+
 // The library views' table that finds no icon, no music, no lyrics, no art and no recommendations.
 inline library::LibraryViews quietLibraryViews()
 {
@@ -92,7 +99,8 @@ inline library::LibraryViews quietLibraryViews()
             .lyrics = noLyrics(),
             .artwork = noArtwork(),
             .links = noLinks(),
-            .recommendations = quietRecommendations()};
+            .recommendations = quietRecommendations(),
+            .tags = quietTags()};
 }
 
 // The gallery's and locked folder's stores of a test that follows neither: the storage it is
