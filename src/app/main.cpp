@@ -33,6 +33,7 @@
 #include "desktop/applinks.h"
 #include "desktop/libraryrecommendations.h"
 #include "desktop/recommendationsservice.h"
+#include "desktop/sharehelper.h"
 #include "desktop/desktopcommands.h"
 #include "desktop/notificationservice.h"
 #include "channels/methodchannel.h"
@@ -62,6 +63,7 @@
 #include "library/trackartprovider.h"
 #include "library/trackartworkstate.h"
 #include "uikit/pictureprovider.h"
+#include "uikit/qmltables.h"
 #include "media/install.h"
 #include "home/install.h"
 #include "i18n/startcatalogs.h"
@@ -264,6 +266,9 @@ struct Composition {
     // The desktop's one command road, which every browser page registers with and the host's
     // channel, the menu and the key layer run commands through; let go after all of them.
     std::unique_ptr<desktop::DesktopCommands> desktopCommands;
+    // The one way to the share sheet, which the chrome, the start screen, the settings and the
+    // window's views share through.
+    std::unique_ptr<desktop::ShareHelper> share;
     // The places of the shell's root element that the overlays, the dialogs, the shortcut layer and
     // the main navigation fill.
     shell::ShellSlots shellSlots{nullptr};
@@ -373,6 +378,7 @@ void composeEngines(Composition &c, const Launch &launch, bool primary)
     c.appData = platform::Paths::instance().appDataDir();
     c.platformLayers = platform::install(c.appData);
     c.desktopCommands = std::make_unique<desktop::DesktopCommands>();
+    c.share = std::make_unique<desktop::ShareHelper>(c.platformLayers->prefs);
     c.cloud = std::make_unique<platform::CloudClients>(c.platformLayers->http, c.platformLayers->secureStore, platform::CloudConfig::fromBuild());
     c.savedLinks = std::make_unique<downloadsui::LinkStorageService>(c.cloud->docs.get());
     // The tab list and its groups are the primary's: a detached window's own tabs are never saved
@@ -565,7 +571,7 @@ void composeTools(Composition &c)
         .temporaryNamesInUse = [queue = c.downloadQueue->queue.get()] { return queue->temporaryNamesInUse(); }});
     if (c.profileFolders)
         c.exitCleanUp = std::make_unique<downloadsui::ExitCleanUp>(c.platformLayers->prefs, *c.profileFolders, *c.storageCleaner);
-    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http, *c.desktopCommands));
+    chrome::install(app::chromeNeighbours(c.platformLayers->camera, c.platformLayers->shareSheet, c.platformLayers->http, *c.desktopCommands, *c.share));
     c.startupParts.assistant = assistant::install(*c.storageCleaner, *c.savedLinks, c.platformLayers->clipboard, c.platformLayers->http,
                                                   c.platformLayers->secureStore, c.desktopCommands->translateSheets);
     app::useAssistant(c.startupParts.assistant, c.shellSlots);
@@ -575,7 +581,7 @@ void composeTools(Composition &c)
 // accounts' data service and gate (composeScreens), the assistant's switch and screens (composeTools).
 void composeSettings(Composition &c)
 {
-    c.settingsShare = std::make_unique<app::SheetShareActions>(c.platformLayers->shareSheet);
+    c.settingsShare = std::make_unique<app::SheetShareActions>(c.platformLayers->shareSheet, *c.share);
     c.settingsNotifications = std::make_unique<app::LauncherNotificationSwitch>(c.platformLayers->launcher);
     c.videoQuality = std::make_unique<app::PlaybackQualitySetting>(c.videoPlayback);
     settings::SettingsNeighbours::install(app::settingsNeighbours({.dataTransfer = *c.accountParts->dataTransfer, .sensitiveCheck = *c.accountParts->gate},
@@ -588,7 +594,7 @@ void composeSettings(Composition &c)
 void composeMainNavigation(Composition &c)
 {
     navigation::MainNavNeighbours::install(app::mainNavNeighbours(c.browsing->library, *c.homeScreens, *c.downloadQueue->queue,
-                                                                  c.platformLayers->shareSheet, *c.startupParts.assistant.hostBridge));
+                                                                  c.platformLayers->shareSheet, *c.startupParts.assistant.hostBridge, *c.share));
 }
 
 // Every subsystem, in the order of what each needs.
@@ -620,6 +626,7 @@ bool openWindow(host::HostWindow &window, QGuiApplication &app, Composition &c)
         return false;
     c.platformLayers->attachWindow(window.engine(), window);
     attachDesktopLayers(window.engine(), *c.platformLayers);
+    uikit::attachTable(window.engine(), desktop::ShareViews{.share = *c.share});
     home::attachViews(window.engine(), *c.homeScreens);
     navigation::attachSiteIcons(window.engine(), {.cache = *c.siteIcons});
     navigation::attachStartPageStores(window.engine(), {.engines = *c.customEngines, .shortcuts = *c.shortcuts});

@@ -100,13 +100,13 @@ public:
 
 } // namespace
 
-bool SheetShareActions::isCleanLinksEnabled() { return desktop::ShareHelper::instance().isCleanLinksEnabled(); }
+bool SheetShareActions::isCleanLinksEnabled() { return m_share.isCleanLinksEnabled(); }
 
-void SheetShareActions::setCleanLinksEnabled(bool enabled) { desktop::ShareHelper::instance().setCleanLinksEnabled(enabled); }
+void SheetShareActions::setCleanLinksEnabled(bool enabled) { m_share.setCleanLinksEnabled(enabled); }
 
 QCoro::Task<> SheetShareActions::shareText(QString text, QString subject, QRectF anchor)
 {
-    co_await desktop::ShareHelper::instance().shareText(m_sheet, text, subject, anchor);
+    co_await m_share.shareText(m_sheet, text, subject, anchor);
 }
 
 PlaybackQualitySetting::PlaybackQualitySetting(video::VideoPlaybackSettings &playback)
@@ -176,7 +176,7 @@ chrome::ChromeNeighbours chromeCalls()
 } // namespace
 
 chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
-                                          desktop::DesktopCommands &desktop)
+                                          desktop::DesktopCommands &desktop, desktop::ShareHelper &share)
 {
     chrome::ChromeNeighbours n = chromeCalls();
     n.translatePage = [&desktop](browser::PlatformBrowserPageState *p) { desktop.translateSheets.translatePage(p); };
@@ -189,10 +189,10 @@ chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, pl
         }(&commands, p, command),
                      "a menu command");
     };
-    n.shareLink = [&sheet, &http](const QString &url) {
-        home::detach([](platform::ShareSheet *sheet, QString url, platform::HttpClient *http) -> QCoro::Task<> {
-            co_await desktop::ShareHelper::instance().shareLink(*sheet, url, QString(), QRectF(), *http);
-        }(&sheet, url, &http),
+    n.shareLink = [&sheet, &http, &share](const QString &url) {
+        home::detach([](desktop::ShareHelper *share, platform::ShareSheet *sheet, QString url, platform::HttpClient *http) -> QCoro::Task<> {
+            co_await share->shareLink(*sheet, url, QString(), QRectF(), *http);
+        }(&share, &sheet, url, &http),
                      "sharing a link");
     };
     n.scanQr = [&camera](webview::IWebViewController *view, platform::MessageBarHost *messages) {
@@ -230,7 +230,7 @@ void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int 
 
 navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
                                                 downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet,
-                                                assistant::OsselHostBridge &hostBridge)
+                                                assistant::OsselHostBridge &hostBridge, desktop::ShareHelper &share)
 {
     // The offered links and the memory of copied links are the quick downloader's; the media saver
     // and the audio library open what the home page opens; the host bridge is the assistant's.
@@ -243,10 +243,10 @@ navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &librar
             .attachHostBridge = [&hostBridge](navigation::MainNavControllerState *state) { assistant::attachHostBridge(hostBridge, state); },
             .detachHostBridge = [&hostBridge](navigation::MainNavControllerState *state) { assistant::detachHostBridge(hostBridge, state); },
             .shareText =
-                [&sheet](const QString &text, const QString &subject) {
-                    home::detach([](platform::ShareSheet *sheet, QString text, QString subject) -> QCoro::Task<> {
-                        co_await desktop::ShareHelper::instance().shareText(*sheet, text, subject, QRectF());
-                    }(&sheet, text, subject),
+                [&sheet, &share](const QString &text, const QString &subject) {
+                    home::detach([](desktop::ShareHelper *share, platform::ShareSheet *sheet, QString text, QString subject) -> QCoro::Task<> {
+                        co_await share->shareText(*sheet, text, subject, QRectF());
+                    }(&share, &sheet, text, subject),
                                  "sharing tabs");
                 },
             .openAudioLibrary = home.audioLibrary,

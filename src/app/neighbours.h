@@ -27,6 +27,7 @@ class YoutubeDownloadService;
 }
 namespace corvane::desktop {
 class NotificationService;
+class ShareHelper;
 }
 namespace corvane::downloadsui {
 class DownloadsRouter;
@@ -70,12 +71,13 @@ struct PersonalDataNeighbours {
     settings::SensitiveCheck &sensitiveCheck;
 };
 
-// The settings screens' share actions: link cleaning's switch and texts, through ShareHelper into
-// sheet (which outlives them).
+// The settings screens' share actions: link cleaning's switch and texts, through share into sheet
+// (both outlive them).
 class SheetShareActions : public settings::ShareActions {
 public:
-    explicit SheetShareActions(platform::ShareSheet &sheet)
+    SheetShareActions(platform::ShareSheet &sheet, desktop::ShareHelper &share)
         : m_sheet(sheet)
+        , m_share(share)
     {
     }
     bool isCleanLinksEnabled() override;
@@ -84,6 +86,7 @@ public:
 
 private:
     platform::ShareSheet &m_sheet;
+    desktop::ShareHelper &m_share;
 };
 
 // The settings screens' view of NotificationService's master switch: the desktop grants, and keeps
@@ -128,24 +131,24 @@ settings::SettingsNeighbours settingsNeighbours(const PersonalDataNeighbours &pe
                                                 navigation::CustomEngineStore &engines);
 
 // What the browser chrome calls in other subsystems: the tab overview, page translation and saving
-// the page go to their owners; links are shared through ShareHelper into sheet, their short links
+// the page go to their owners; links are shared through share into sheet, their short links
 // resolved through http; the history and bookmarks open the start screen's sheets; the media button
 // is the quick downloader's floating button; voice search is the assistant's listening for a search;
 // the QR scanner asks camera; the menu's items run through desktop's commands, and the page's
 // translation and save open desktop's sheets. Camera, sheet, http and desktop must live as long as
 // the table.
 chrome::ChromeNeighbours chromeNeighbours(platform::CameraPermission &camera, platform::ShareSheet &sheet, platform::HttpClient &http,
-                                          desktop::DesktopCommands &desktop);
+                                          desktop::DesktopCommands &desktop, desktop::ShareHelper &share);
 
 // What the start screen calls in other subsystems: the browsing library, the default-browser
 // service, sharing into sheet, the full exit, the quick downloader's offers and copied-link memory, and what the
 // home page opens for the media saver and the audio library; voice search is the assistant's, as in
 // the chrome's table; the host bridge is the assistant's hostBridge; the full exit cancels the
-// downloads of queue (which, like sheet and hostBridge, outlives the table). Built once the
-// assistant is installed.
+// downloads of queue (which, like sheet, hostBridge and share, outlives the table); tabs are shared
+// through share. Built once the assistant is installed.
 navigation::MainNavNeighbours mainNavNeighbours(browser::BrowsingLibrary &library, const home::HomeScreens &home,
                                                 downloads::CentralDownloadManager &queue, platform::ShareSheet &sheet,
-                                                assistant::OsselHostBridge &hostBridge);
+                                                assistant::OsselHostBridge &hostBridge, desktop::ShareHelper &share);
 // The full exit after the quit dialog: audio stopped, every download not complete, failed or
 // cancelled cancelled, then exit(0) 250 ms later.
 void quitFully(downloads::CentralDownloadManager &queue, std::function<void(int code)> exit);

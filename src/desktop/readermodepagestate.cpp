@@ -141,9 +141,10 @@ void ReaderModePageState::share()
 {
     const QString subject = m_article.value(u"title"_s).toString();
     const platform::DesktopLayers &desktop = uikit::tableOf<platform::DesktopLayers>(*this);
-    detach([](platform::ShareSheet *sheet, QString link, QString subject, platform::HttpClient *http) -> QCoro::Task<> {
-        co_await ShareHelper::instance().shareLink(*sheet, link, subject, QRectF(), *http);
-    }(&desktop.shareSheet, m_url.toString(), subject, &desktop.http),
+    ShareHelper &share = uikit::tableOf<ShareViews>(*this).share;
+    detach([](ShareHelper *share, platform::ShareSheet *sheet, QString link, QString subject, platform::HttpClient *http) -> QCoro::Task<> {
+        co_await share->shareLink(*sheet, link, subject, QRectF(), *http);
+    }(&share, &desktop.shareSheet, m_url.toString(), subject, &desktop.http),
            "sharing the article");
 }
 

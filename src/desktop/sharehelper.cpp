@@ -29,17 +29,9 @@ struct InFlightAwaiter {
 
 } // namespace
 
-ShareHelper &ShareHelper::instance()
-{
-    static ShareHelper helper;
-    return helper;
-}
+bool ShareHelper::isCleanLinksEnabled() const { return m_prefs.getBool(cleanLinksKey).value_or(true); }
 
-platform::PrefsStore &ShareHelper::prefs() const { return m_prefs ? *m_prefs : platform::PrefsStore::instance(); }
-
-bool ShareHelper::isCleanLinksEnabled() const { return prefs().getBool(cleanLinksKey).value_or(true); }
-
-void ShareHelper::setCleanLinksEnabled(bool enabled) { prefs().setBool(cleanLinksKey, enabled); }
+void ShareHelper::setCleanLinksEnabled(bool enabled) { m_prefs.setBool(cleanLinksKey, enabled); }
 
 QCoro::Task<QString> ShareHelper::cleanLink(QString link, platform::HttpClient &http)
 {

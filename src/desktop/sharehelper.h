@@ -17,7 +17,7 @@ class PrefsStore;
 
 namespace corvane::desktop {
 
-// The one way to the system share sheet: one sheet at a time (a request while one shows gets that
+// The one way to the system share sheet, made once by the program and handed to whoever shares: one sheet at a time (a request while one shows gets that
 // sheet's result), a link cleaned first while "share_clean_links_v1" is on (absent: on), files
 // checked before anything opens, and the sheet anchored to a 1x1 rectangle at the middle of the
 // element that asked. There is no share sheet on this desktop, so requests end Unavailable.
@@ -25,9 +25,13 @@ class ShareHelper {
 public:
     static constexpr QLatin1StringView cleanLinksKey{"share_clean_links_v1"};
 
-    static ShareHelper &instance();
-    // Tests give a store of their own; null: the installed one.
-    void setPrefs(platform::PrefsStore *prefs) { m_prefs = prefs; }
+    // The cleaning switch is kept in prefs (the program's, which outlives the helper).
+    explicit ShareHelper(platform::PrefsStore &prefs)
+        : m_prefs(prefs)
+    {
+    }
+    ShareHelper(const ShareHelper &) = delete;
+    ShareHelper &operator=(const ShareHelper &) = delete;
 
     // Each shows sheet (the program's, which outlives the call) and answers its outcome, or nothing
     // when nothing was shared. A link's short links are resolved through http (the program's, as
@@ -49,11 +53,15 @@ public:
 
 private:
     QCoro::Task<std::optional<platform::ShareOutcome>> runShare(platform::ShareSheet &sheet, platform::ShareRequest request);
-    platform::PrefsStore &prefs() const;
-
     std::shared_ptr<InFlight> m_inFlight;
     UrlSanitizer m_sanitizer;
-    platform::PrefsStore *m_prefs = nullptr;
+    platform::PrefsStore &m_prefs;
+};
+
+// What a state made by QML shares through: the program's one helper (made by the composition, which
+// attaches this table to the window's engine).
+struct ShareViews {
+    ShareHelper &share;
 };
 
 } // namespace corvane::desktop

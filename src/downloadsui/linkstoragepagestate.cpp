@@ -229,7 +229,7 @@ namespace {
 // bar instead, so the action always does something the user can see.
 QCoro::Task<> shareOrCopy(QPointer<LinkStoragePageState> self, QString url)
 {
-    desktop::ShareHelper &helper = desktop::ShareHelper::instance();
+    desktop::ShareHelper &helper = uikit::tableOf<desktop::ShareViews>(*self).share;
     const platform::DesktopLayers &desktop = uikit::tableOf<platform::DesktopLayers>(*self);
     platform::ShareSheet &sheet = desktop.shareSheet;
     const QString link = co_await helper.cleanLink(url, desktop.http);

@@ -11,6 +11,7 @@
 #include "desktop/install.h"
 #include "host/acceleratorfilter.h"
 #include "settingsui/install.h"
+#include "support/quietshare.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
 
@@ -64,7 +65,7 @@ void AddressFocusTest::initTestCase()
     auto *item = qobject_cast<QQuickItem *>(m_shortcuts.get());
     QVERIFY2(item, qPrintable(layer.errorString()));
     item->setParentItem(m_window->contentItem());
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands, testsupport::quietShare()));
     // The settings screens' routes, the private tab's explainer among them.
     settingsui::install();
     desktop::install(app::desktopServices(

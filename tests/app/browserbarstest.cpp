@@ -13,6 +13,7 @@
 #include "settings/neighbours.h"
 #include "platform/appnavigator.h"
 #include "app/neighbours.h"
+#include "support/quietshare.h"
 #include "support/quietviews.h"
 #include "video/videoplaybacksettings.h"
 
@@ -102,7 +103,7 @@ void BrowserBarsTest::init()
 {
     reset();
     // As the composition root installs the chrome, with recorders where another screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands, testsupport::quietShare()));
     chrome::ChromeNeighbours &n = chrome::ChromeNeighbours::current();
     auto record = [this](const QString &name) {
         return [this, name](browser::PlatformBrowserPageState *) { m_calls.append(name); };
@@ -713,7 +714,7 @@ void BrowserBarsTest::customiserOpensFromTheMenuTheToolbarAndSettings()
     pushes.clear();
     settingsuitest::FakeDataTransfer dataTransfer;
     settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet, testsupport::quietShare());
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
     static video::VideoPlaybackSettings playback;
     static app::PlaybackQualitySetting videoQuality(playback);

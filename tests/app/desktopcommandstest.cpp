@@ -18,6 +18,7 @@
 #include "host/acceleratorfilter.h"
 #include "platform/appnavigator.h"
 #include "settings/browserprefs.h"
+#include "support/quietshare.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
 
@@ -130,7 +131,7 @@ void DesktopCommandsWindowTest::initTestCase()
 
     // As the composition root installs the chrome and the commands, with recorders where another
     // screen would open.
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands, testsupport::quietShare()));
     desktop::InstallServices d = app::desktopServices(
         *m_router, [] { return true; }, [](std::function<void()> callback) { callback(); }, m_commands.pageSaver, m_editing);
     auto screen = [this](const QString &name) { return [this, name] { m_log.append(u"screen:"_s + name); }; };

@@ -30,6 +30,7 @@
 #include "settings/sitesettingsservice.h"
 #include "storage/storageservice.h"
 #include "storage/screens.h"
+#include "support/quietshare.h"
 #include "support/pageinput.h"
 #include "support/quickitems.h"
 #include "support/testsupport.h"
@@ -163,6 +164,7 @@ void InstalledBrowser::setUp()
     testsupport::attachQuietShell(*m_engine);
     m_desktop.attachTo(*m_engine);
     uikit::attachTable(*m_engine, desktop::keyLayerViews(m_commands));
+    uikit::attachTable(*m_engine, desktop::ShareViews{.share = testsupport::quietShare()});
     library::attachStores(*m_engine, {.library = *m_audioLibrary, .history = *m_playHistory, .downloader = m_audioDownloads, .sleepTimer = m_sleepTimer});
     storage::attachStores(*m_engine, {.storage = *m_storage, .vault = *m_vault});
     downloadsui::attachVideoPlaylists(*m_engine, {.playlists = *m_videoPlaylists});

@@ -68,6 +68,7 @@
 #include "audio/audioservices.h"
 #include "audio/audiourlservice.h"
 #include "audio/videositeclient.h"
+#include "support/quietshare.h"
 #include "support/mpvplayers.h"
 #include "support/pathffmpeg.h"
 #include "support/programsiteicons.h"
@@ -343,7 +344,7 @@ void StartupWiringTest::homeSearchKnowsAPrivateTab()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge());
+    const navigation::MainNavNeighbours n = app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge(), testsupport::quietShare());
     QVERIFY(n.privateTabActive.function());
     chrome::ChromeFlags::instance().setPrivateTabActive(true);
     QVERIFY(n.privateTabActive());
@@ -365,7 +366,7 @@ void StartupWiringTest::voiceSearchIsTheAssistantsVoiceInput()
     QStringList heard;
     platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
     desktop::DesktopCommands commands;
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).voiceSearch([&heard](const QString &text) { heard.append(text); });
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands, testsupport::quietShare()).voiceSearch([&heard](const QString &text) { heard.append(text); });
     QTRY_COMPARE(heard, QStringList{u"corvane news"_s});
     QCOMPARE(recordings, 1);
     channels::ChannelRegistry::instance().setHandler(QString(channels::kSpeechChannel), {});
@@ -382,7 +383,7 @@ void StartupWiringTest::qrScannerAsksTheCameraPermissionItIsGiven()
     camera.requestAnswer = platform::CameraPermission::Status::PermanentlyDenied;
     platform::MessageBarHost &messages = platform::MessageBarHost::instance();
     const auto restore = qScopeGuard([&messages] { messages.dismiss(); });
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).scanQr(nullptr, &messages);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands, testsupport::quietShare()).scanQr(nullptr, &messages);
     QCOMPARE(camera.requests, 1);
     QVERIFY(messages.shown());
     QSignalSpy opened(&messages, &platform::MessageBarHost::actionTriggered);
@@ -1212,12 +1213,13 @@ void StartupWiringTest::sharesGoIntoTheSheetTheyAreGiven()
     platform::PrefsStore prefs;
     browser::BrowsingLibrary library(prefs);
     downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    app::SheetShareActions settingsShare(sheet);
+    desktop::ShareHelper share(prefs);
+    app::SheetShareActions settingsShare(sheet, share);
     desktop::DesktopCommands commands;
     if (from == u"chrome"_s)
-        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http, commands).shareLink(u"https://example.com/a?utm_source=mail"_s);
+        app::chromeNeighbours(camera, sheet, testsupport::quietDesktop().http, commands, share).shareLink(u"https://example.com/a?utm_source=mail"_s);
     else if (from == u"start screen"_s)
-        app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet, testsupport::quietHostBridge()).shareText(shared, u"Tabs"_s);
+        app::mainNavNeighbours(library, testsupport::quietHomeScreens(), queue, sheet, testsupport::quietHostBridge(), share).shareText(shared, u"Tabs"_s);
     else
         testsupport::awaitTask(settingsShare.shareText(shared, u"Settings"_s, QRectF()));
     QTRY_COMPARE(sheet.requests.size(), 1);

@@ -51,6 +51,7 @@
 #include "shell/localenotifier.h"
 #include "shell/shellslots.h"
 #include "storage/screens.h"
+#include "support/quietshare.h"
 #include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/awaittask.h"
@@ -572,12 +573,12 @@ void ThemedScreensTest::initTestCase()
             m_chromeCalls << call.method;
             r.success();
         });
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands, testsupport::quietShare()));
     settingsui::install();
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet, testsupport::quietShare());
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
     static video::VideoPlaybackSettings playback;
     static app::PlaybackQualitySetting videoQuality(playback);

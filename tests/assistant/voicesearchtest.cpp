@@ -15,6 +15,7 @@
 #include "navigation/mainnavcontrollerstate.h"
 #include "platform/prefsstore.h"
 #include "settings/browserprefs.h"
+#include "support/quietshare.h"
 #include "support/downloadsrouting.h"
 #include "support/fakedesktop.h"
 #include "support/homescreens.h"
@@ -54,12 +55,12 @@ void VoiceSearchTest::initTestCase()
     platform::PrefsStore::setInstance(&prefs);
     settings::BrowserPrefs::instance().initialize();
     // In the composition root's order: the chrome's table, the assistant, then the start screen's table.
-    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands, testsupport::quietShare()));
     static const downloadsui::StorageCleaner nothingToClear({.storage = testsupport::quietStorage()});
     assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, testsupport::quietDesktop().http, testsupport::quietDesktop().secrets, m_commands.translateSheets);
     static browser::BrowsingLibrary library(prefs);
     static downloads::CentralDownloadManager queue{corvane::testsupport::queueServices()};
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, corvane::testsupport::quietHomeScreens(), queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge(), testsupport::quietShare()));
 }
 
 void VoiceSearchTest::init()

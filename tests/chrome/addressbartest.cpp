@@ -3,6 +3,7 @@
 
 #include "app/neighbours.h"
 #include "desktop/desktopcommands.h"
+#include "support/quietshare.h"
 #include "support/fakedesktop.h"
 #include "support/mediafixtures.h"
 #include "browser/browsertab.h"
@@ -54,7 +55,7 @@ private slots:
 void AddressBarTest::initTestCase()
 {
     setUpPage(QSize(1100, 760));
-    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
+    chrome::install(app::chromeNeighbours(m_desktopCamera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands, testsupport::quietShare()));
     m_server.setPage("/one", "<html><head><title>One</title></head><body>first page</body></html>");
 }
 

@@ -1,5 +1,6 @@
 #include "app/neighbours.h"
 #include "desktop/desktopcommands.h"
+#include "support/quietshare.h"
 #include "support/fakedesktop.h"
 #include "support/testbrowserpage.h"
 #include "browser/browsertab.h"
@@ -65,7 +66,7 @@ void LiveZoomBarStateTest::initTestCase()
     QStandardPaths::setTestModeEnabled(true);
     platform::PrefsStore::setInstance(&m_store);
     BrowserPrefs::instance().initialize();
-    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands));
+    chrome::install(app::chromeNeighbours(m_camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, m_commands, testsupport::quietShare()));
 }
 
 void LiveZoomBarStateTest::stepsClampAndCommit()

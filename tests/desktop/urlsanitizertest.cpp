@@ -144,11 +144,11 @@ void UrlSanitizerTest::oneSheetAtATime()
         }
     } sheet;
     platform::PrefsStore prefs;
-    ShareHelper::instance().setPrefs(&prefs);
+    ShareHelper share(prefs);
     std::optional<std::optional<platform::ShareOutcome>> first, second;
-    auto a = ShareHelper::instance().shareText(sheet, QStringLiteral("one"), {}, {});
+    auto a = share.shareText(sheet, QStringLiteral("one"), {}, {});
     auto ca = a.then([&first](std::optional<platform::ShareOutcome> o) { first = o; });
-    auto b = ShareHelper::instance().shareLink(sheet, QStringLiteral("https://example.com/x?utm_source=1"), {}, {}, testsupport::quietHttp());
+    auto b = share.shareLink(sheet, QStringLiteral("https://example.com/x?utm_source=1"), {}, {}, testsupport::quietHttp());
     auto cb = b.then([&second](std::optional<platform::ShareOutcome> o) { second = o; });
     QTRY_COMPARE(sheet.presented, 1);
     QCoreApplication::processEvents();
@@ -158,7 +158,6 @@ void UrlSanitizerTest::oneSheetAtATime()
     QCOMPARE(*first, std::optional(platform::ShareOutcome::Dismissed));
     QCOMPARE(*second, std::optional(platform::ShareOutcome::Dismissed));
     QCOMPARE(sheet.presented, 1);
-    ShareHelper::instance().setPrefs(nullptr);
 }
 
 void UrlSanitizerTest::missingFileCancelsTheFileShare()
@@ -172,14 +171,16 @@ void UrlSanitizerTest::missingFileCancelsTheFileShare()
         paths.append(f.fileName());
     }
     paths.insert(1, dir.filePath(QStringLiteral("gone.mp4")));
+    platform::PrefsStore prefs;
+    ShareHelper share(prefs);
     QTest::ignoreMessage(QtInfoMsg, QRegularExpression(QStringLiteral("^\\[Share\\] skipped missing file: .*gone.mp4$")));
-    QVERIFY(!testsupport::awaitTask(ShareHelper::instance().shareFiles(sheet, paths, {}, {})));
+    QVERIFY(!testsupport::awaitTask(share.shareFiles(sheet, paths, {}, {})));
     QVERIFY(sheet.requests.isEmpty());
     paths.removeAt(1);
-    QCOMPARE(testsupport::awaitTask(ShareHelper::instance().shareFiles(sheet, paths, {}, {})), std::optional(platform::ShareOutcome::Shared));
+    QCOMPARE(testsupport::awaitTask(share.shareFiles(sheet, paths, {}, {})), std::optional(platform::ShareOutcome::Shared));
     QCOMPARE(sheet.requests.size(), 1);
     QCOMPARE(sheet.requests.first().files.size(), 2);
-    QVERIFY(!testsupport::awaitTask(ShareHelper::instance().shareText(sheet, QStringLiteral("   "), {}, {})));
+    QVERIFY(!testsupport::awaitTask(share.shareText(sheet, QStringLiteral("   "), {}, {})));
     QCOMPARE(sheet.requests.size(), 1);
 }
 
@@ -187,8 +188,7 @@ void UrlSanitizerTest::cleaningSwitchAndUnavailableSheet()
 {
     platform::FakeShareSheet sheet;
     platform::PrefsStore prefs;
-    ShareHelper &helper = ShareHelper::instance();
-    helper.setPrefs(&prefs);
+    ShareHelper helper(prefs);
     QVERIFY(helper.isCleanLinksEnabled()); // absent: on
     const QString link = QStringLiteral("https://Example.com/p/?utm_campaign=x#top");
     testsupport::awaitTask(helper.shareLink(sheet, link, QStringLiteral("subject"), {}, testsupport::quietHttp()));
@@ -200,7 +200,6 @@ void UrlSanitizerTest::cleaningSwitchAndUnavailableSheet()
     // This desktop has no sheet: the share ends unavailable.
     platform::UnavailableShareSheet none;
     QCOMPARE(testsupport::awaitTask(helper.shareText(none, QStringLiteral("x"), {}, {})), std::optional(platform::ShareOutcome::Unavailable));
-    helper.setPrefs(nullptr);
 }
 
 void UrlSanitizerTest::anchors_data()

@@ -1,4 +1,5 @@
 #include "downloadsui/storagemanagerpagestate.h"
+#include "desktop/sharehelper.h"
 #include "downloadsui/downloadsviews.h"
 #include "downloadsui/linkstoragepagestate.h"
 #include "downloadsui/linkstorageservice.h"
@@ -302,6 +303,9 @@ void LinkStorageQmlTest::shareWithoutASheetCopiesTheLink()
                                                        .ffmpeg = layers.ffmpeg,
                                                        .players = layers.players,
                                                        .secrets = layers.secrets});
+    platform::PrefsStore sharePrefs;
+    desktop::ShareHelper shareHelper(sharePrefs);
+    uikit::attachTable(engine, desktop::ShareViews{.share = shareHelper});
     TestWindow shown;
     QQuickWindow &window = shown.window;
     QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -36,6 +36,7 @@
 #include "navigation/tabgroupstore.h"
 #include "navigation/tabmanagementservice.h"
 #include "storage/storageservice.h"
+#include "support/quietshare.h"
 #include "support/fakedesktop.h"
 #include "support/programsiteicons.h"
 #include "support/logcapture.h"
@@ -748,13 +749,13 @@ void MainNavigationTest::searchRowAndLibrarySheets()
     QTRY_VERIFY(!sheet->property("visible").toBool());
     platform::DesktopCameraPermission camera{testsupport::quietDesktop().launcher};
     desktop::DesktopCommands commands;
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).showHistory(nullptr);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands, testsupport::quietShare()).showHistory(nullptr);
     QTRY_VERIFY(sheet->property("opened").toBool());
     QMetaObject::invokeMethod(sheet, "close");
     QTRY_VERIFY(!sheet->property("visible").toBool());
 
     QObject *bookmarks = nullptr;
-    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands).showBookmarks(nullptr);
+    app::chromeNeighbours(camera, testsupport::quietDesktop().shareSheet, testsupport::quietDesktop().http, commands, testsupport::quietShare()).showBookmarks(nullptr);
     QTRY_VERIFY((bookmarks = s.nav->findChild<QObject *>(QStringLiteral("bookmarksSheet"))) && bookmarks->property("opened").toBool());
 }
 
@@ -842,7 +843,7 @@ void MainNavigationTest::neighboursOpenWhatTheirOwnersOpen()
     Surfaces s;
     browser::BrowsingLibrary library(s.prefs);
     assistant::OsselHostBridge bridge;
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(s.router, nullptr), *s.queue, testsupport::quietDesktop().shareSheet, bridge));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, app::homeScreens(s.router, nullptr), *s.queue, testsupport::quietDesktop().shareSheet, bridge, testsupport::quietShare()));
     // The start screen ends (and leaves the host bridge) while its table is still there.
     auto uninstall = qScopeGuard([&s] {
         s.nav.reset();
@@ -1147,7 +1148,7 @@ void MainNavigationTest::openHomeRequestsBringTheHomePage()
     // The start screen's table as the composition root makes it: it follows the service the quick
     // downloader offers.
     browser::BrowsingLibrary library(s.prefs);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), *s.queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(library, testsupport::quietHomeScreens(), *s.queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge(), testsupport::quietShare()));
     quickdl::QuickDownloaderOffer &offer = quickdl::QuickDownloaderOffer::instance();
     quickdl::QuickDownloaderService early(&s.prefs);
     early.requestOpenHomeForShare();

@@ -29,6 +29,7 @@
 #include "filtering/userscriptservice.h"
 #include "platform/clock.h"
 #include "storage/storageservice.h"
+#include "support/quietshare.h"
 #include "support/quiethttp.h"
 #include "support/fakedesktop.h"
 #include "support/quickitems.h"
@@ -164,7 +165,7 @@ void OpenHomeTest::initTestCase()
     // screen's table follows it.
     m_startParts.quickDownloader = quickdl::installService(*m_router, testsupport::quietDesktop().clipboard);
     app::useQuickDownloader(m_startParts.quickDownloader, m_shellSlots);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge(), testsupport::quietShare()));
     m_services = app::makeDefaultBootstrapServices(m_scripts, *m_queue, testsupport::quietHttp(), m_startParts, testsupport::quietDesktop().lifecycle, nullptr);
     m_state = std::make_unique<shell::BootstrapState>(m_prefs, QStringList{}, *m_services);
     m_state->start();
@@ -315,7 +316,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     // The start screen's neighbours as the composition root makes them; the offers are counted on
     // their way to the quick downloader.
-    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge());
+    navigation::MainNavNeighbours n = app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge(), testsupport::quietShare());
     QStringList offers;
     n.offerLink = [&offers, offer = n.offerLink](const QString &link) {
         offers.append(link);
@@ -361,7 +362,7 @@ void OpenHomeTest::typedAddressOpensWithNoCardOverIt()
 
     QMetaObject::invokeMethod(top, "leaveRequested");
     QTRY_COMPARE(stack->property("depth").toInt(), 1);
-    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge()));
+    navigation::MainNavNeighbours::install(app::mainNavNeighbours(m_library, corvane::testsupport::quietHomeScreens(), *m_queue, testsupport::quietDesktop().shareSheet, testsupport::quietHostBridge(), testsupport::quietShare()));
 }
 
 QTEST_MAIN(OpenHomeTest)

@@ -34,6 +34,7 @@
 #include "settingsui/install.h"
 #include "settingsui/settingskit.h"
 #include "settingsui/subpagestates.h"
+#include "support/quietshare.h"
 #include "support/quietviews.h"
 #include "support/downloadsrouting.h"
 #include "support/fakedesktop.h"
@@ -235,7 +236,7 @@ void HubScreensTest::initTestCase()
     m_assistant = assistant::install(nothingToClear, testsupport::quietSavedLinks(), testsupport::quietDesktop().clipboard, *m_http, testsupport::quietDesktop().secrets, m_translateSheets);
     shell::ShellSlots shellSlots{nullptr};
     app::useAssistant(m_assistant, shellSlots);
-    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet, testsupport::quietShare());
     m_notifications = std::make_unique<app::LauncherNotificationSwitch>(*m_launcher);
     settings::SettingsNeighbours::install(
         app::settingsNeighbours({.dataTransfer = *m_accounts->dataTransfer, .sensitiveCheck = *m_accounts->gate}, settingsShare, *m_notifications, *m_videoQuality, testsupport::quietStartPageStores().engines));

@@ -18,6 +18,7 @@
 #include "settingsui/settingspagestate.h"
 #include "../settingsui/settingsfakes.h"
 #include "app/neighbours.h"
+#include "support/quietshare.h"
 #include "support/quietviews.h"
 #include "webview/focusedediting.h"
 #include "support/quiethttp.h"
@@ -151,7 +152,7 @@ void ExtensionScreensTest::initTestCase()
     // The program's own neighbours of the settings screens, over fake personal data.
     static settingsuitest::FakeDataTransfer dataTransfer;
     static settingsuitest::FakeSensitiveCheck sensitiveCheck;
-    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet);
+    static app::SheetShareActions settingsShare(testsupport::quietDesktop().shareSheet, testsupport::quietShare());
     static app::LauncherNotificationSwitch notifications(testsupport::quietDesktop().launcher);
     static video::VideoPlaybackSettings playback;
     static app::PlaybackQualitySetting videoQuality(playback);
